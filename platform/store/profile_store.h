@@ -1,0 +1,31 @@
+// The per-user settings store: a small registry-like file per application,
+//   $XDG_CONFIG_HOME/<maker>/<application>.reg   (~/.config when XDG_CONFIG_HOME is unset or empty)
+// holding [Section] headers and typed values. Nothing is cached: every call reads the file
+// as it is at that moment, and every write is locked, merged and replaced atomically, so
+// several copies of the program can share one file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class ProfileStore {
+public:
+    ProfileStore(std::string maker, std::string application);
+
+    // The value's data as an unsigned 32-bit number when it is at most 4 bytes long,
+    // else nDefault (also when the value is missing or the section cannot be opened).
+    unsigned GetProfileInt(std::string_view section, std::string_view entry, int nDefault) const;
+    // Stores a 32-bit integer, replacing any earlier value of that name. False when it
+    // could not write; the file is then as it was.
+    bool WriteProfileInt(std::string_view section, std::string_view entry, int nValue) const;
+    // The stored text when the value is a string, else the default.
+    std::string GetProfileString(std::string_view section, std::string_view entry,
+                                 std::string_view defaultText) const;
+
+    // The file the values live in, as the next call would use it.
+    std::string FilePath() const;
+
+private:
+    std::string m_maker;
+    std::string m_application;
+};
