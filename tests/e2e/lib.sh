@@ -1,0 +1,83 @@
+# Helpers for end-to-end test scripts, which run inside x-session:
+#
+#   . "$(dirname "$0")/lib.sh"
+#
+# Every helper is bounded in time: nothing here waits longer than its timeout
+# (E2E_TIMEOUT seconds unless told otherwise), so a broken program fails a test
+# instead of hanging it. The helpers do not change the caller's shell options.
+
+: "${E2E_TIMEOUT:=10}"
+
+# Time a single X client call may take before it counts as hung.
+e2e_client_timeout=5
+
+# fail MESSAGE...: report the failure on stderr and end the test script.
+fail() {
+    echo "FAIL: ${0##*/}: $*" >&2
+    exit 1
+}
+
+# Milliseconds since the epoch, for deadlines shorter than a second.
+e2e_now_ms() {
+    local now=${EPOCHREALTIME/[.,]/}
+    echo $((now / 1000))
+}
+
+# wait_until [-t SECONDS] COMMAND ARGS...: run COMMAND every 0.1 s until it
+# succeeds (returns 0) or the time is up (returns 1). Its output is discarded.
+# The timeout comes first so that it can never be taken for COMMAND's argument.
+wait_until() {
+    local timeout=$E2E_TIMEOUT
+    if [ "${1-}" = -t ]; then
+        timeout=$2
+        shift 2
+    fi
+    [ $# -gt 0 ] || fail "wait_until: no command given"
+    local deadline=$(($(e2e_now_ms) + timeout * 1000))
+    until "$@" >/dev/null 2>&1; do
+        if [ "$(e2e_now_ms)" -ge $deadline ]; then
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# Prints the ids of the visible windows whose title matches the regular
+# expression; fails when there is none.
+e2e_visible_windows() {
+    local ids
+    ids=$(timeout $e2e_client_timeout xdotool search --onlyvisible --name "$1" 2>/dev/null) || return 1
+    [ -n "$ids" ] && echo "$ids"
+}
+
+# wait_for_window NAME [TIMEOUT]: wait until a visible window's title matches
+# NAME (a regular expression, as xdotool takes it) and print its id, the first
+# one when several match. Returns 1, with a message on stderr, when none came.
+wait_for_window() {
+    local name=$1 timeout=${2:-$E2E_TIMEOUT}
+    if ! wait_until -t "$timeout" e2e_visible_windows "$name"; then
+        echo "${0##*/}: no visible window named '$name' after $timeout s" >&2
+        return 1
+    fi
+    e2e_visible_windows "$name" | head -n 1
+}
+
+# clip_set TEXT: copy TEXT to the clipboard, exactly, as another program would.
+# clip_set < FILE: copy the file's bytes instead (for text an argument cannot
+# hold, such as NUL bytes or a large text).
+# xclip stays in the background serving the selection until something else
+# copies; its output goes to /dev/null so it does not hold the caller's pipes.
+clip_set() {
+    if [ $# -gt 0 ]; then
+        printf '%s' "$1" | timeout $e2e_client_timeout xclip -selection clipboard -i >/dev/null 2>&1
+    else
+        timeout $e2e_client_timeout xclip -selection clipboard -i >/dev/null 2>&1
+    fi
+}
+
+# clip_get: print the clipboard's text, byte for byte, on stdout. Returns
+# non-zero when the clipboard holds no text. Note that "$(clip_get)" drops
+# trailing line breaks; compare through a file (clip_get >file) to keep them.
+clip_get() {
+    timeout $e2e_client_timeout xclip -selection clipboard -o
+}
