@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr unsigned FIRST_ALPHABET_CODE = 33;
 inline constexpr unsigned LAST_ALPHABET_CODE = 125;
@@ -46,12 +47,18 @@ public:
     // The next key position, or nothing when the key holds no alphabet byte.
     std::optional<unsigned> Next();
 
+    // Whether the key holds an alphabet byte, so that Next always has a position to give.
+    bool HasPosition() const { return !m_positions.empty(); }
+
 private:
-    std::string_view m_key;
-    const unsigned* m_position;
+    // The positions of the key's alphabet bytes in key order, found once, so that a draw is
+    // one step whatever the key holds between them.
+    std::vector<unsigned> m_positions;
     std::size_t m_cursor = 0;
-    bool m_hasAlphabetByte;
 };
+
+// The direction of a transform; the two differ only in the sign of the key's contribution.
+enum class CipherDirection { Encrypt, Decrypt };
 
 // The transforms return the result, as long as the text, or nothing when the text holds an
 // alphabet byte and the key holds none (the key has no position to give it).

@@ -1,0 +1,230 @@
+// hushpad-cli: scrambles or unscrambles standard input onto standard output, block by block,
+// so that memory stays flat whatever the size of the input.
+#include "startup_key.h"
+
+#include "cipher/cipher_stream.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view USAGE = "usage: hushpad-cli encrypt|decrypt [--key-file FILE]";
+
+constexpr std::string_view HELP =
+    "Usage: hushpad-cli encrypt|decrypt [--key-file FILE]\n"
+    "\n"
+    "Scrambles (encrypt) or unscrambles (decrypt) standard input onto standard output.\n"
+    "Only the printable characters ! to } change; every other byte, spaces and line\n"
+    "breaks included, passes through, so the output is as long as the input.\n"
+    "\n"
+    "  --key-file FILE  take the key from FILE, every byte exactly as stored; a trailing\n"
+    "                   newline is part of the key but, being outside the alphabet, only\n"
+    "                   counts toward its length\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Without --key-file the key is the one Hushpad starts up with. The key is never\n"
+    "taken from the command line, where other users could read it. A key needs at\n"
+    "least 2 bytes, and at least one of them from ! to }.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the key file, standard input or standard output could not be read or written\n"
+    "  2  unknown command or option, or a missing argument\n"
+    "  3  no valid key\n";
+
+constexpr std::string_view VERSION = "hushpad-cli " HUSHPAD_VERSION "\n";
+
+// Big enough that system calls cost little beside the transform, small enough to stay in cache.
+constexpr std::size_t BLOCK_SIZE = 256 * 1024;
+
+enum ExitCode : int {
+    EXIT_DONE = 0,
+    EXIT_IO_ERROR = 1,
+    EXIT_USAGE = 2,
+    EXIT_NO_VALID_KEY = 3,
+};
+
+enum class Request { Transform, Help, Version };
+
+struct Arguments {
+    Request request = Request::Transform;
+    CipherDirection direction = CipherDirection::Encrypt;
+    std::optional<std::string> keyFile;
+};
+
+// Every failure ends here: one line on standard error, then the exit code.
+[[noreturn]] void Fail(int exitCode, std::string_view message) {
+    const std::string line = "hushpad-cli: " + std::string(message) + "\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    std::exit(exitCode);
+}
+
+[[noreturn]] void FailUsage(std::string_view problem) {
+    Fail(EXIT_USAGE, std::string(problem) + "; " + std::string(USAGE) + " (see --help)");
+}
+
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
+
+Arguments ParseArguments(int argc, char** argv) {
+    Arguments arguments;
+    bool haveCommand = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            arguments.request = Request::Help;
+            return arguments;
+        }
+        if (argument == "--version") {
+            arguments.request = Request::Version;
+            return arguments;
+        }
+        if (argument == "--key-file") {
+            if (i + 1 == argc) {
+                FailUsage("--key-file needs a file name");
+            }
+            if (arguments.keyFile) {
+                FailUsage("--key-file given more than once");
+            }
+            arguments.keyFile = argv[++i];
+        } else if (argument.starts_with("-")) {
+            FailUsage("unknown option '" + std::string(argument) + "'");
+        } else if (haveCommand) {
+            FailUsage("unexpected argument '" + std::string(argument) + "'");
+        } else if (argument == "encrypt" || argument == "decrypt") {
+            arguments.direction =
+                argument == "encrypt" ? CipherDirection::Encrypt : CipherDirection::Decrypt;
+            haveCommand = true;
+        } else {
+            FailUsage("unknown command '" + std::string(argument) + "'");
+        }
+    }
+    if (!haveCommand) {
+        FailUsage("no command given");
+    }
+    return arguments;
+}
+
+std::string ReadKeyFile(const std::string& path) {
+    const auto fail = [&path](int error) {
+        Fail(EXIT_IO_ERROR, "cannot read key file '" + path + "': " + SystemReason(error));
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+    }
+    std::string key;
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        try {
+            key.append(block, static_cast<std::size_t>(got));
+        } catch (const std::bad_alloc&) {
+            fail(ENOMEM);
+        }
+    }
+    close(fd);
+    return key;
+}
+
+// Returns 0, or the error that stopped the write.
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+void WriteToStdoutOrFail(std::string_view bytes) {
+    if (const int error = WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); error != 0) {
+        Fail(EXIT_IO_ERROR, "cannot write to standard output: " + SystemReason(error));
+    }
+}
+
+// Some file systems report a failed write only when the descriptor is closed.
+void CloseStdoutOrFail() {
+    if (close(STDOUT_FILENO) != 0) {
+        Fail(EXIT_IO_ERROR, "cannot write to standard output: " + SystemReason(errno));
+    }
+}
+
+std::string NoValidKeyMessage(CipherDirection direction) {
+    return direction == CipherDirection::Encrypt ? "No valid key to encrypt with!"
+                                                 : "No valid key to decrypt with!";
+}
+
+void TransformStandardInput(CipherStream& stream, CipherDirection direction) {
+    std::vector<char> buffer(BLOCK_SIZE);
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            Fail(EXIT_IO_ERROR, "cannot read standard input: " + SystemReason(errno));
+        }
+        if (got == 0) {
+            return;
+        }
+        const std::string_view block(buffer.data(), static_cast<std::size_t>(got));
+        if (!stream.Transform(block, buffer.data())) {
+            Fail(EXIT_NO_VALID_KEY, NoValidKeyMessage(direction));
+        }
+        WriteToStdoutOrFail(block);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A closed output pipe must end in an error message and exit code 1, not a silent signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const Arguments arguments = ParseArguments(argc, argv);
+    if (arguments.request != Request::Transform) {
+        WriteToStdoutOrFail(arguments.request == Request::Help ? HELP : VERSION);
+        CloseStdoutOrFail();
+        return EXIT_DONE;
+    }
+
+    const std::string key = arguments.keyFile ? ReadKeyFile(*arguments.keyFile) : StartupKey();
+    CipherStream stream(arguments.direction, key, StandardCipherTables());
+    // A key without an alphabet byte could transform only texts without one, and which kind
+    // this input is shows only after output has begun; such a key is refused up front.
+    if (!IsKeyValid(key) || !stream.HasKeyPosition()) {
+        Fail(EXIT_NO_VALID_KEY, NoValidKeyMessage(arguments.direction));
+    }
+
+    TransformStandardInput(stream, arguments.direction);
+    CloseStdoutOrFail();
+    return EXIT_DONE;
+}
