@@ -1,0 +1,372 @@
+// The settings store on real files: where the file is, what a read and a write make of it, and
+// what happens when the folder cannot be written.
+#include "store_fixture.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int ABSENT = 99;
+
+TEST_F(StoreTest, FirstStartCreatesAnEmptySectionAndGivesTheDefaults) {
+    ASSERT_FALSE(fs::exists(MakerFolder()));
+    const ProfileStore store = Store();
+    EXPECT_EQ(store.FilePath(), SettingsFile().string());
+
+    for (const IntSetting& setting : {SETTING_AUTOPASTE, SETTING_WRAP, SETTING_AUTOCOPY,
+                                      SETTING_TRAYICON, SETTING_SHOWQHELP, SETTING_SHOWKHELP}) {
+        EXPECT_EQ(store.GetProfileInt(SETTINGS_SECTION, setting.name, setting.defaultValue),
+                  static_cast<unsigned>(setting.defaultValue))
+            << setting.name;
+    }
+    EXPECT_EQ(store.GetProfileString(SETTINGS_SECTION, SETTING_DEFAULTKEY, "shipped key"),
+              "shipped key");
+    EXPECT_EQ(store.GetProfileInt(SETTINGS_SECTION, "Missing", -1), 0xffffffffu);
+
+    EXPECT_EQ(ReadSettings(), "[Settings]\n");
+    EXPECT_EQ(ModeOf(MakerFolder()), 0700u);
+    EXPECT_EQ(ModeOf(SettingsFile()), 0600u);
+
+    EXPECT_TRUE(store.WriteProfileInt(SETTINGS_SECTION, SETTING_SHOWQHELP.name, 0));
+    EXPECT_EQ(ReadSettings(), "[Settings]\n\"ShowQHelp\"=dword:00000000\n");
+    EXPECT_EQ(ModeOf(SettingsFile()), 0600u);
+    EXPECT_EQ(store.GetProfileInt(SETTINGS_SECTION, SETTING_SHOWQHELP.name, 1), 0u);
+}
+
+TEST_F(StoreTest, FirstReadOfAnotherSectionAddsItAndKeepsTheRest) {
+    WriteSettings("[Settings]\n\"AutoPaste\"=dword:00000000");
+    EXPECT_EQ(Store().GetProfileInt("Other", "AutoPaste", ABSENT), unsigned{ABSENT});
+    EXPECT_EQ(ReadSettings(), "[Settings]\n\"AutoPaste\"=dword:00000000\n\n[Other]\n");
+}
+
+TEST_F(StoreTest, AMissingBaseFolderIsCreatedPrivate) {
+    const fs::path base = Root() / "new" / "config";
+    ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+    EXPECT_EQ(Store().GetProfileInt(SETTINGS_SECTION, "Wrap", 0), 0u);
+    EXPECT_EQ(ModeOf(Root() / "new"), 0700u);
+    EXPECT_EQ(ModeOf(base), 0700u);
+    EXPECT_EQ(ModeOf(base / SETTINGS_MAKER), 0700u);
+    EXPECT_EQ(ReadBytes(base / SETTINGS_MAKER / "Hushpad.reg"), "[Settings]\n");
+}
+
+TEST_F(StoreTest, AnExistingFileKeepsItsModeOnWrite) {
+    WriteSettings("[Settings]\n");
+    fs::permissions(SettingsFile(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(Store().WriteProfileInt(SETTINGS_SECTION, "Wrap", 1));
+    EXPECT_EQ(ModeOf(SettingsFile()), 0640u);
+}
+
+// Without a usable XDG_CONFIG_HOME the file is under $HOME/.config.
+class ConfigHomeFallback : public StoreTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ConfigHomeFallback, UsesHomeConfig) {
+    const fs::path home = Root() / "home";
+    fs::create_directory(home);
+    ::setenv("HOME", home.c_str(), 1);
+    if (GetParam() == nullptr)
+        ::unsetenv("XDG_CONFIG_HOME");
+    else
+        ::setenv("XDG_CONFIG_HOME", GetParam(), 1);
+
+    const fs::path expected = home / ".config" / SETTINGS_MAKER / "Hushpad.reg";
+    EXPECT_EQ(Store().FilePath(), expected.string());
+    EXPECT_TRUE(Store().WriteProfileInt(SETTINGS_SECTION, "Wrap", 1));
+    EXPECT_EQ(ModeOf(home / ".config"), 0700u);
+    EXPECT_EQ(ReadBytes(expected), "[Settings]\n\"Wrap\"=dword:00000001\n");
+    EXPECT_FALSE(fs::exists(ConfigHome() / SETTINGS_MAKER));
+}
+
+std::string FallbackName(const ::testing::TestParamInfo<const char*>& info) {
+    const char* const names[] = {"Unset", "Empty", "Relative"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigHomeFallback,
+                         ::testing::Values(nullptr, "", "relative/config"), FallbackName);
+
+struct IntCase {
+    const char* what;
+    std::string lines; // of the [Settings] section
+    unsigned expected;
+};
+void PrintTo(const IntCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ReadInt : public StoreTest, public ::testing::WithParamInterface<IntCase> {};
+
+TEST_P(ReadInt, TakesUpToFourBytesElseTheDefault) {
+    const IntCase& c = GetParam();
+    WriteSettings("[Settings]\n" + c.lines + "\n");
+    EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadInt,
+    ::testing::Values(IntCase{"7 is non-zero", "\"Wrap\"=dword:00000007", 7},
+                      IntCase{"zero", "\"Wrap\"=dword:00000000", 0},
+                      IntCase{"all bits", "\"Wrap\"=dword:ffffffff", 0xffffffff},
+                      IntCase{"missing", "\"Other\"=dword:00000001", ABSENT},
+                      IntCase{"four characters are five bytes", "\"Wrap\"=\"abcd\"", ABSENT},
+                      IntCase{"three characters and NUL", "\"Wrap\"=\"abc\"", 0x00636261},
+                      IntCase{"one character and NUL", "\"Wrap\"=\"7\"", 0x37},
+                      IntCase{"empty text is one NUL", "\"Wrap\"=\"\"", 0},
+                      IntCase{"two binary bytes", "\"Wrap\"=hex:01,02", 0x0201},
+                      IntCase{"four binary bytes", "\"Wrap\"=hex:01,02,03,04", 0x04030201},
+                      IntCase{"five binary bytes", "\"Wrap\"=hex:01,02,03,04,05", ABSENT},
+                      IntCase{"empty binary", "\"Wrap\"=hex:", 0},
+                      IntCase{"spaces, case, short digits", "  \"wrap\" = DWORD:A  ", 10},
+                      IntCase{"CR LF line ending", "\"Wrap\"=dword:0000000c\r", 12},
+                      IntCase{"spaced binary", "\"Wrap\"=HEX: de , AD ", 0xadde},
+                      IntCase{"first of two lines",
+                              "\"Wrap\"=dword:00000002\n\"WRAP\"=dword:00000003", 2},
+                      IntCase{"in another section", "\n[Other]\n\"Wrap\"=dword:00000005", ABSENT},
+                      IntCase{"no digits", "\"Wrap\"=dword:", ABSENT},
+                      IntCase{"nine digits", "\"Wrap\"=dword:123456789", ABSENT},
+                      IntCase{"not hex", "\"Wrap\"=dword:12x", ABSENT},
+                      IntCase{"three-digit byte", "\"Wrap\"=hex:123", ABSENT},
+                      IntCase{"unknown type", "\"Wrap\"=qword:1", ABSENT},
+                      IntCase{"unterminated text", "\"Wrap\"=\"ab", ABSENT},
+                      IntCase{"unknown escape", "\"Wrap\"=\"\\q\"", ABSENT},
+                      IntCase{"text after the value", "\"Wrap\"=\"ab\" more", ABSENT},
+                      IntCase{"unquoted name", "Wrap=dword:00000001", ABSENT},
+                      IntCase{"commented out", ";\"Wrap\"=dword:00000001", ABSENT},
+                      IntCase{"binary noise", std::string("\"Wrap\0\xff\"=dword:1", 16), ABSENT}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+struct StringCase {
+    const char* what;
+    std::string line;
+    std::string expected;
+};
+void PrintTo(const StringCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ReadString : public StoreTest, public ::testing::WithParamInterface<StringCase> {};
+
+TEST_P(ReadString, GivesTheStoredTextElseTheDefault) {
+    const StringCase& c = GetParam();
+    WriteSettings("[Settings]\n" + c.line + "\n");
+    EXPECT_EQ(Store().GetProfileString("Settings", "DefaultKey", "shipped"), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadString,
+    ::testing::Values(StringCase{"CR LF kept", "\"DefaultKey\"=\"line one\\r\\nline two\"",
+                                 "line one\r\nline two"},
+                      StringCase{"empty is not absent", "\"DefaultKey\"=\"\"", ""},
+                      StringCase{"one character", "\"DefaultKey\"=\"x\"", "x"},
+                      StringCase{"every escape",
+                                 "\"DefaultKey\"=\"t\\tq\\\"b\\\\ \\x01\\x7F\\xFf\"",
+                                 "t\tq\"b\\ \x01\x7f\xff"},
+                      StringCase{"UTF-8 as it is", "\"DefaultKey\"=\"caf\xc3\xa9\"", "caf\xc3\xa9"},
+                      StringCase{"raw tab and raw byte", "\"DefaultKey\"=\"a\tb\xe9\"", "a\tb\xe9"},
+                      StringCase{"name in other case", "\"defaultkey\"=\"lower\"", "lower"},
+                      StringCase{"a number", "\"DefaultKey\"=dword:00000001", "shipped"},
+                      StringCase{"binary", "\"DefaultKey\"=hex:41,42", "shipped"},
+                      StringCase{"bad escape", "\"DefaultKey\"=\"bad\\q\"", "shipped"},
+                      StringCase{"short hex escape", "\"DefaultKey\"=\"\\x4\"", "shipped"},
+                      StringCase{"missing", "", "shipped"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+struct ReplaceCase {
+    const char* what;
+    std::string before;
+    std::string after;
+};
+void PrintTo(const ReplaceCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class WriteInt : public StoreTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(WriteInt, ReplacesTheValueWhateverItsType) {
+    WriteSettings("[Settings]\n\"AutoPaste\"=dword:00000001\n" + GetParam().before +
+                  "\n\"AutoCopy\"=dword:00000000\n");
+    EXPECT_TRUE(Store().WriteProfileInt("Settings", "Wrap", 0));
+    EXPECT_EQ(ReadSettings(), "[Settings]\n\"AutoPaste\"=dword:00000001\n" + GetParam().after +
+                                  "\n\"AutoCopy\"=dword:00000000\n");
+    EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteInt,
+    ::testing::Values(
+        ReplaceCase{"four-character text", "\"Wrap\"=\"abcd\"", "\"Wrap\"=dword:00000000"},
+        ReplaceCase{"binary", "\"Wrap\"=hex:01,02", "\"Wrap\"=dword:00000000"},
+        ReplaceCase{"malformed number", "\"Wrap\"=dword:zz", "\"Wrap\"=dword:00000000"},
+        ReplaceCase{"loosely written, name kept", "  \"WRAP\" = dword:7",
+                    "\"WRAP\"=dword:00000000"},
+        ReplaceCase{"CR LF line kept CR LF", "\"wrap\"=dword:00000001\r",
+                    "\"wrap\"=dword:00000000\r"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(StoreTest, NamesMatchWithoutRegardToCase) {
+    WriteSettings("[sETTINGS]\n\"autopaste\"=dword:00000000\n");
+    const ProfileStore store = Store();
+    for (const char* section : {"Settings", "SETTINGS", "settings"}) {
+        for (const char* name : {"AutoPaste", "AUTOPASTE", "autoPaste"})
+            EXPECT_EQ(store.GetProfileInt(section, name, ABSENT), 0u) << section << " " << name;
+    }
+    EXPECT_TRUE(store.WriteProfileInt("SETTINGS", "AUTOPASTE", 1));
+    EXPECT_EQ(ReadSettings(), "[sETTINGS]\n\"autopaste\"=dword:00000001\n");
+}
+
+TEST_F(StoreTest, WritesKeepEveryOtherLineByteForByte) {
+    const std::string comment = "; Hushpad settings, edited by hand\n"
+                                "\n"
+                                "a line this program does not know\n";
+    const std::string other = "[Other]\r\n"
+                              "\"AutoPaste\"=dword:00000000\r\n"
+                              "\"Odd\"=qword:12\r\n"
+                              "\n";
+    const std::string settingsHead = "[Settings]\n"
+                                     "\"DefaultKey\"=\"keep \\x80 me\\r\\n\"\n";
+    const std::string settingsTail = "  \"Broken\"=\"unterminated\n";
+    const std::string settingsEnd = "; the last comment of the section\n"
+                                    "\n";
+    const std::string tail = "[Tail]\n"
+                             "\"x\"=hex:00"; // no line ending at the end of the file
+    WriteSettings(comment + other + settingsHead + "\"autopaste\"=dword:00000007\n" + settingsTail +
+                  settingsEnd + tail);
+
+    const ProfileStore store = Store();
+    EXPECT_EQ(store.GetProfileInt("Settings", "AutoPaste", ABSENT), 7u);
+    EXPECT_EQ(store.GetProfileInt("Other", "AutoPaste", ABSENT), 0u);
+    EXPECT_EQ(store.GetProfileInt("Settings", "Broken", ABSENT), unsigned{ABSENT});
+    ASSERT_TRUE(store.WriteProfileInt("Settings", "AutoPaste", 1));
+    ASSERT_TRUE(store.WriteProfileInt("Settings", "Wrap", 0));
+    ASSERT_TRUE(store.WriteProfileInt("Fresh", "ShowQHelp", 1));
+
+    EXPECT_EQ(ReadSettings(), comment + other + settingsHead + "\"autopaste\"=dword:00000001\n" +
+                                  settingsTail + "\"Wrap\"=dword:00000000\n" + settingsEnd + tail +
+                                  "\n\n[Fresh]\n\"ShowQHelp\"=dword:00000001\n");
+    EXPECT_EQ(store.GetProfileString("Settings", "DefaultKey", ""), "keep \x80 me\r\n");
+}
+
+TEST_F(StoreTest, AFileThatCannotBeReadGivesDefaultsAndIsNotReplaced) {
+    fs::create_directories(SettingsFile()); // a folder where the file should be
+    EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), unsigned{ABSENT});
+    EXPECT_FALSE(Store().WriteProfileInt("Settings", "Wrap", 1));
+    EXPECT_TRUE(fs::is_directory(SettingsFile()));
+}
+
+TEST(ProfileStore, NamesThatWouldMakeAPathOpenNothing) {
+    for (const char* maker : {"", ".", "..", "a/b"}) {
+        const ProfileStore store(maker, "Hushpad");
+        EXPECT_EQ(store.FilePath(), "") << maker;
+        EXPECT_EQ(store.GetProfileInt("Settings", "Wrap", ABSENT), unsigned{ABSENT});
+        EXPECT_FALSE(store.WriteProfileInt("Settings", "Wrap", 1));
+    }
+    EXPECT_EQ(ProfileStore("Tallowmere", "../x").FilePath(), "");
+}
+
+// What a copy of the program sees when it may not write the folder.
+struct ReadOnlyOutcome {
+    unsigned autoPaste = 0;
+    unsigned wrap = 0;
+    std::string key;
+    bool written = true;
+};
+
+// Runs the reads and the write in a child process, as an ordinary user when the tests run as
+// root, because root is not stopped by folder permissions. Nothing when permissions cannot be
+// made to apply.
+std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs::path& folder) {
+    constexpr uid_t NOBODY = 65534;
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(tree))
+            EXPECT_EQ(::lchown(entry.path().c_str(), NOBODY, NOBODY), 0);
+        EXPECT_EQ(::chown(tree.c_str(), NOBODY, NOBODY), 0);
+    }
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
+            ::_exit(1);
+        if (::access(folder.c_str(), W_OK) == 0)
+            ::_exit(2);
+        const ProfileStore store(SETTINGS_MAKER, APP_TITLE_TEXT);
+        const std::string report =
+            std::to_string(store.GetProfileInt("Settings", "AutoPaste", ABSENT)) + " " +
+            std::to_string(store.GetProfileInt("Settings", "Wrap", ABSENT)) + " " +
+            std::to_string(store.WriteProfileInt("Settings", "Wrap", 1)) + " " +
+            store.GetProfileString("Settings", "DefaultKey", "shipped");
+        const bool sent =
+            ::write(channel[1], report.data(), report.size()) == ssize_t(report.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    std::istringstream fields(report);
+    ReadOnlyOutcome outcome;
+    fields >> outcome.autoPaste >> outcome.wrap >> outcome.written >> outcome.key;
+    return outcome;
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(StoreTest, AReadOnlyFolderGivesWhatIsThereAndChangesNothing) {
+    const std::string file = "[Settings]\n\"AutoPaste\"=dword:00000000\n\"DefaultKey\"=\"mine\"\n";
+    WriteSettings(file);
+    const std::vector<std::string> before = Listing(MakerFolder());
+    const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), MakerFolder());
+    if (!outcome)
+        GTEST_SKIP() << "cannot run a process that folder permissions apply to";
+    EXPECT_EQ(outcome->autoPaste, 0u);
+    EXPECT_EQ(outcome->wrap, unsigned{ABSENT});
+    EXPECT_FALSE(outcome->written);
+    EXPECT_EQ(outcome->key, "mine");
+    EXPECT_EQ(ReadSettings(), file);
+    EXPECT_EQ(Listing(MakerFolder()), before);
+}
+
+TEST_F(StoreTest, AReadOnlyFolderWithoutTheSectionGivesDefaults) {
+    WriteSettings("[Other]\n\"AutoPaste\"=dword:00000000\n");
+    const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), MakerFolder());
+    if (!outcome)
+        GTEST_SKIP() << "cannot run a process that folder permissions apply to";
+    EXPECT_EQ(outcome->autoPaste, unsigned{ABSENT});
+    EXPECT_FALSE(outcome->written);
+    EXPECT_EQ(outcome->key, "shipped");
+    EXPECT_EQ(ReadSettings(), "[Other]\n\"AutoPaste\"=dword:00000000\n");
+    EXPECT_EQ(Listing(MakerFolder()), std::vector<std::string>{"Hushpad.reg"});
+}
+
+TEST_F(StoreTest, AReadOnlyBaseFolderGivesDefaultsAndCreatesNothing) {
+    const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), ConfigHome());
+    if (!outcome)
+        GTEST_SKIP() << "cannot run a process that folder permissions apply to";
+    EXPECT_EQ(outcome->autoPaste, unsigned{ABSENT});
+    EXPECT_EQ(outcome->wrap, unsigned{ABSENT});
+    EXPECT_FALSE(outcome->written);
+    EXPECT_EQ(outcome->key, "shipped");
+    EXPECT_TRUE(fs::is_empty(ConfigHome()));
+}
+
+} // namespace
