@@ -1,0 +1,447 @@
+// hushpad-cli as a real process: real pipes, real files, its exit codes and its messages.
+#include "cipher/cipher.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* CLI_PATH = HUSHPAD_CLI_PATH;
+const std::string USAGE_LINE = "usage: hushpad-cli encrypt|decrypt [--key-file FILE]";
+
+struct CliResult {
+    int exitCode = -1; // the exit status, or -1 when the process died of a signal
+    std::string out;
+    std::string err;
+};
+
+// Both ends of a pipe, closed on destruction; close-on-exec, so a child keeps only what it is
+// given as its standard streams.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    Pipe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+            return;
+        }
+        read = fds[0];
+        write = fds[1];
+    }
+    ~Pipe() {
+        CloseRead();
+        CloseWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    void CloseRead() { CloseFd(read); }
+    void CloseWrite() { CloseFd(write); }
+    static void CloseFd(int& fd) {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+};
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string MostlyPrintable(std::size_t length, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_int_distribution<int> roll(0, 99);
+    std::uniform_int_distribution<int> printable(FIRST_ALPHABET_CODE, LAST_ALPHABET_CODE);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string text(length, '\0');
+    for (char& c : text) {
+        const int r = roll(rng);
+        c = static_cast<char>(r < 85 ? printable(rng) : r < 93 ? ' ' : r < 97 ? '\n' : byte(rng));
+    }
+    return text;
+}
+
+std::string Encrypted(std::string_view text, std::string_view key) {
+    return EncryptText(text, key, StandardCipherTables()).value_or("<no key position>");
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Writing to a child that has already exited must give EPIPE here, not kill the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::string pattern = (fs::temp_directory_path() / "hushpad-cli-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        m_folder = pattern;
+        fs::create_directory(m_folder / "config");
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (!std::string_view(*variable).starts_with("XDG_CONFIG_HOME=")) {
+                m_environment.emplace_back(*variable);
+            }
+        }
+        // The user's own settings must never reach a test.
+        m_environment.push_back("XDG_CONFIG_HOME=" + (m_folder / "config").string());
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    fs::path Folder() const { return m_folder; }
+
+    fs::path KeyFile(std::string_view key) {
+        const fs::path path = m_folder / ("key-" + std::to_string(m_keyFiles++));
+        WriteFile(path, key);
+        return path;
+    }
+
+    // Starts the program with the given descriptors as its standard streams.
+    pid_t Spawn(const std::vector<std::string>& arguments, int in, int out, int err) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+        // The program must cope with a closed pipe by itself, with SIGPIPE as a shell leaves it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+        std::vector<std::string> argv = {CLI_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argvPointers;
+        for (std::string& argument : argv) {
+            argvPointers.push_back(argument.data());
+        }
+        argvPointers.push_back(nullptr);
+        std::vector<char*> environmentPointers;
+        for (std::string& variable : m_environment) {
+            environmentPointers.push_back(variable.data());
+        }
+        environmentPointers.push_back(nullptr);
+
+        pid_t pid = -1;
+        const int error = posix_spawn(&pid, CLI_PATH, &actions, &attributes, argvPointers.data(),
+                                      environmentPointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        EXPECT_EQ(error, 0) << "posix_spawn " << CLI_PATH << ": " << std::strerror(error);
+        return pid;
+    }
+
+    static int Wait(pid_t pid) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Feeds input to `in` while draining every reader, until all readers reach their end.
+    static void Pump(int in, std::string_view input,
+                     std::vector<std::pair<int, std::string*>> readers) {
+        if (in >= 0) {
+            fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+        }
+        std::size_t written = 0;
+        std::vector<char> block(1 << 16);
+        while (!readers.empty() || in >= 0) {
+            if (in >= 0 && written == input.size()) {
+                close(in);
+                in = -1;
+                continue;
+            }
+            std::vector<pollfd> polled;
+            for (const auto& reader : readers) {
+                polled.push_back({reader.first, POLLIN, 0});
+            }
+            if (in >= 0) {
+                polled.push_back({in, POLLOUT, 0});
+            }
+            if (poll(polled.data(), polled.size(), -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                ADD_FAILURE() << "poll: " << std::strerror(errno);
+                return;
+            }
+            if (in >= 0 && polled.back().revents != 0) {
+                const ssize_t n = write(in, input.data() + written, input.size() - written);
+                if (n > 0) {
+                    written += static_cast<std::size_t>(n);
+                } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                    close(in); // the program stopped reading; what it left unread stays so
+                    in = -1;
+                }
+            }
+            for (std::size_t i = readers.size(); i-- > 0;) {
+                if (polled[i].revents == 0) {
+                    continue;
+                }
+                const ssize_t n = read(readers[i].first, block.data(), block.size());
+                if (n > 0) {
+                    readers[i].second->append(block.data(), static_cast<std::size_t>(n));
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    readers.erase(readers.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+            }
+        }
+    }
+
+    // Runs the program on input; standard output is captured unless outFd names a target.
+    CliResult Run(const std::vector<std::string>& arguments, std::string_view input = "",
+                  int outFd = -1) {
+        Pipe in;
+        Pipe out;
+        Pipe err;
+        const pid_t pid = Spawn(arguments, in.read, outFd >= 0 ? outFd : out.write, err.write);
+        in.CloseRead();
+        out.CloseWrite();
+        err.CloseWrite();
+        CliResult result;
+        std::vector<std::pair<int, std::string*>> readers = {{err.read, &result.err}};
+        if (outFd < 0) {
+            readers.push_back({out.read, &result.out});
+        }
+        Pump(in.write, input, readers);
+        in.write = -1; // Pump closed it
+        result.exitCode = pid > 0 ? Wait(pid) : -1;
+        return result;
+    }
+
+    // encrypt | decrypt, joined by a real pipe.
+    CliResult RunRoundTrip(const std::vector<std::string>& keyArguments, std::string_view input) {
+        std::vector<std::string> encrypt = {"encrypt"};
+        std::vector<std::string> decrypt = {"decrypt"};
+        encrypt.insert(encrypt.end(), keyArguments.begin(), keyArguments.end());
+        decrypt.insert(decrypt.end(), keyArguments.begin(), keyArguments.end());
+        Pipe in;
+        Pipe between;
+        Pipe out;
+        Pipe err;
+        const pid_t encryptPid = Spawn(encrypt, in.read, between.write, err.write);
+        const pid_t decryptPid = Spawn(decrypt, between.read, out.write, err.write);
+        in.CloseRead();
+        between.CloseRead();
+        between.CloseWrite();
+        out.CloseWrite();
+        err.CloseWrite();
+        CliResult result;
+        Pump(in.write, input, {{out.read, &result.out}, {err.read, &result.err}});
+        in.write = -1;
+        const int encryptExit = Wait(encryptPid);
+        result.exitCode = Wait(decryptPid);
+        EXPECT_EQ(encryptExit, 0);
+        return result;
+    }
+
+private:
+    fs::path m_folder;
+    std::vector<std::string> m_environment;
+    int m_keyFiles = 0;
+};
+
+void ExpectFailure(const CliResult& result, int exitCode, const std::string& message) {
+    EXPECT_EQ(result.exitCode, exitCode);
+    EXPECT_EQ(result.err, "hushpad-cli: " + message + "\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(CliTest, UsageErrors) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"encrypt", "--bogus"}, "unknown option '--bogus'"},
+        {{"decrypt", "-k"}, "unknown option '-k'"},
+        {{"encrypt", "--key-file"}, "--key-file needs a file name"},
+        {{"encrypt", "decrypt"}, "unexpected argument 'decrypt'"},
+        {{"--key-file", "k"}, "no command given"},
+        {{"encrypt", "--key-file", "a", "--key-file", "b"}, "--key-file given more than once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ExpectFailure(Run(c.arguments, "some text"), 2,
+                      c.problem + "; " + USAGE_LINE + " (see --help)");
+    }
+}
+
+// A key without an alphabet byte is refused before any input is read, even for an input
+// that would need no key position, so that nothing ever reaches standard output.
+TEST_F(CliTest, NoValidKey) {
+    const std::string keys[] = {"", "a", "\n", "  ", "\r\n", "\xff\xfe\n", std::string(3000, ' ')};
+    for (const std::string& key : keys) {
+        for (const std::string command : {"encrypt", "decrypt"}) {
+            SCOPED_TRACE(command + " with a key of " + std::to_string(key.size()) + " bytes");
+            const std::string message = "No valid key to " + command + " with!";
+            ExpectFailure(Run({command, "--key-file", KeyFile(key)}, "Some text."), 3, message);
+            ExpectFailure(Run({command, "--key-file", KeyFile(key)}, " \r\n"), 3, message);
+        }
+    }
+}
+
+TEST_F(CliTest, UnreadableKeyFile) {
+    const fs::path missing = Folder() / "missing";
+    const fs::path folder = Folder() / "a folder";
+    fs::create_directory(folder);
+    const struct {
+        fs::path path;
+        int error;
+    } cases[] = {{missing, ENOENT}, {folder, EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        ExpectFailure(Run({"encrypt", "--key-file", c.path.string()}, "text"), 1,
+                      "cannot read key file '" + c.path.string() + "': " + std::strerror(c.error));
+    }
+}
+
+TEST_F(CliTest, KeyFileWithoutPermission) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which may read any file whatever its permissions";
+    }
+    const fs::path key = KeyFile("a secret key");
+    fs::permissions(key, fs::perms::none);
+    ExpectFailure(Run({"decrypt", "--key-file", key.string()}, "text"), 1,
+                  "cannot read key file '" + key.string() + "': " + std::strerror(EACCES));
+}
+
+TEST_F(CliTest, KeyFileIsUsedByteForByte) {
+    const std::string text = MostlyPrintable(100'000, 1);
+    const std::string keys[] = {"Secret", "Secret\n", std::string("a\0b\r\n\xff}", 7),
+                                "line one\r\nline two \r\n", std::string(200'000, ' ') + "z"};
+    for (const std::string& key : keys) {
+        SCOPED_TRACE("key of " + std::to_string(key.size()) + " bytes");
+        const CliResult result = Run({"encrypt", "--key-file", KeyFile(key)}, text);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(result.out == Encrypted(text, key));
+    }
+    // The trailing newline is outside the alphabet, so it changes nothing but the length.
+    EXPECT_TRUE(Run({"encrypt", "--key-file", KeyFile("Secret\n")}, text).out ==
+                Encrypted(text, "Secret"));
+}
+
+TEST_F(CliTest, WithoutKeyFileUsesTheStartUpKey) {
+    const std::string text = "Meet me at the usual place.\nBring the map.\n";
+    const CliResult result = Run({"encrypt"}, text);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Encrypted(text, SHIPPED_DEFAULT_KEY));
+}
+
+TEST_F(CliTest, EmptyInputGivesEmptyOutput) {
+    const CliResult result = Run({"decrypt"}, "");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CliTest, RoundTripThroughAPipe) {
+    const std::string text = MostlyPrintable(3'000'000, 2);
+    for (const std::vector<std::string>& keyArguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"--key-file", KeyFile("k\r\ney")}}) {
+        const CliResult result = RunRoundTrip(keyArguments, text);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(result.out == text);
+    }
+}
+
+TEST_F(CliTest, LargeInputIsStreamedExactly) {
+    const std::string text = MostlyPrintable(64 << 20, 3);
+    const CliResult result = Run({"encrypt"}, text);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    ASSERT_EQ(result.out.size(), text.size());
+    EXPECT_TRUE(result.out == Encrypted(text, SHIPPED_DEFAULT_KEY));
+}
+
+TEST_F(CliTest, ClosedOutputPipe) {
+    Pipe out;
+    out.CloseRead();
+    ExpectFailure(Run({"encrypt"}, MostlyPrintable(1 << 20, 4), out.write), 1,
+                  std::string("cannot write to standard output: ") + std::strerror(EPIPE));
+}
+
+TEST_F(CliTest, FullDisk) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0) {
+        GTEST_SKIP() << "/dev/full is missing: " << std::strerror(errno);
+    }
+    ExpectFailure(Run({"decrypt"}, "a few words", full), 1,
+                  std::string("cannot write to standard output: ") + std::strerror(ENOSPC));
+    close(full);
+}
+
+TEST_F(CliTest, UnreadableInput) {
+    // A folder opens for reading, but reading from it fails.
+    const int folder = open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0) << std::strerror(errno);
+    Pipe out;
+    Pipe err;
+    const pid_t pid = Spawn({"encrypt"}, folder, out.write, err.write);
+    close(folder);
+    out.CloseWrite();
+    err.CloseWrite();
+    CliResult result;
+    Pump(-1, "", {{out.read, &result.out}, {err.read, &result.err}});
+    result.exitCode = Wait(pid);
+    ExpectFailure(result, 1, std::string("cannot read standard input: ") + std::strerror(EISDIR));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const CliResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* part :
+         {"Usage: hushpad-cli encrypt|decrypt [--key-file FILE]",
+          "trailing\n                   newline", "never\ntaken from the command line",
+          "  1  the key file", "  2  unknown command", "  3  no valid key"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(Run({"decrypt", "--help"}).out, help.out);
+
+    const CliResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "hushpad-cli " HUSHPAD_VERSION "\n");
+}
+
+TEST_F(CliTest, HelpToAFullDiskFails) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0) {
+        GTEST_SKIP() << "/dev/full is missing: " << std::strerror(errno);
+    }
+    const CliResult result = Run({"--help"}, "", full);
+    close(full);
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+} // namespace
