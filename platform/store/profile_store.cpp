@@ -42,10 +42,14 @@ std::string HomeFolder() {
 // The per-user configuration folder. A relative XDG_CONFIG_HOME is ignored, as the XDG rules
 // say, so the settings never depend on the current folder.
 std::string ConfigBase() {
+    std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); IsAbsolute(xdg))
-        return xdg;
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.config";
+        base = xdg;
+    else if (const std::string home = HomeFolder(); !home.empty())
+        base = home + "/.config";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base;
 }
 
 // A maker or application name becomes one folder or file name, never a path of its own.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -84,6 +85,11 @@ TEST_P(ConfigHomeFallback, UsesHomeConfig) {
 std::string FallbackName(const ::testing::TestParamInfo<const char*>& info) {
     const char* const names[] = {"Unset", "Empty", "Relative"};
     return names[info.index];
+}
+
+TEST_F(StoreTest, ATrailingSlashOnTheBaseChangesNothing) {
+    ::setenv("XDG_CONFIG_HOME", (ConfigHome().string() + "/").c_str(), 1);
+    EXPECT_EQ(Store().FilePath(), SettingsFile().string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigHomeFallback,
@@ -257,6 +263,32 @@ TEST_F(StoreTest, AFileThatCannotBeReadGivesDefaultsAndIsNotReplaced) {
     EXPECT_TRUE(fs::is_directory(SettingsFile()));
 }
 
+TEST_F(StoreTest, AnOversizedFileGivesDefaultsAndIsNotReplaced) {
+    WriteSettings("[Settings]\n\"Wrap\"=dword:00000001\n");
+    fs::resize_file(SettingsFile(), 17 * 1024 * 1024);
+    EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), unsigned{ABSENT});
+    EXPECT_FALSE(Store().WriteProfileInt("Settings", "Wrap", 0));
+    EXPECT_EQ(fs::file_size(SettingsFile()), 17u * 1024 * 1024);
+}
+
+TEST_F(StoreTest, ABinaryFileLosesNoByteOnWrite) {
+    std::mt19937 random(7);
+    std::string garbage;
+    for (int i = 0; i < 65536; ++i)
+        garbage += static_cast<char>(random() % 256);
+    garbage += '\n';
+    WriteSettings(garbage);
+    EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), unsigned{ABSENT});
+    ASSERT_TRUE(Store().WriteProfileInt("Settings", "Wrap", 1));
+    const std::string after = ReadSettings();
+    const std::string added = "[Settings]\n\"Wrap\"=dword:00000001\n";
+    ASSERT_GE(after.size(), garbage.size() + added.size());
+    EXPECT_EQ(after.substr(0, garbage.size()), garbage);
+    EXPECT_EQ(after.substr(after.size() - added.size()), added);
+    EXPECT_LE(after.size(), garbage.size() + 1 + added.size());
+    EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), 1u);
+}
+
 TEST(ProfileStore, NamesThatWouldMakeAPathOpenNothing) {
     for (const char* maker : {"", ".", "..", "a/b"}) {
         const ProfileStore store(maker, "Hushpad");
@@ -280,6 +312,7 @@ struct ReadOnlyOutcome {
 // made to apply.
 std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs::path& folder) {
     constexpr uid_t NOBODY = 65534;
+    constexpr int NO_UNPRIVILEGED_USER = 77;
     if (::geteuid() == 0) {
         for (const auto& entry : fs::recursive_directory_iterator(tree))
             EXPECT_EQ(::lchown(entry.path().c_str(), NOBODY, NOBODY), 0);
@@ -294,9 +327,9 @@ std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs
         ::close(channel[0]);
         if (::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
-            ::_exit(1);
+            ::_exit(NO_UNPRIVILEGED_USER);
         if (::access(folder.c_str(), W_OK) == 0)
-            ::_exit(2);
+            ::_exit(NO_UNPRIVILEGED_USER);
         const ProfileStore store(SETTINGS_MAKER, APP_TITLE_TEXT);
         const std::string report =
             std::to_string(store.GetProfileInt("Settings", "AutoPaste", ABSENT)) + " " +
@@ -315,8 +348,9 @@ std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NO_UNPRIVILEGED_USER)
         return std::nullopt;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed: " << status;
     std::istringstream fields(report);
     ReadOnlyOutcome outcome;
     fields >> outcome.autoPaste >> outcome.wrap >> outcome.written >> outcome.key;
@@ -334,6 +368,9 @@ std::vector<std::string> Listing(const fs::path& folder) {
 TEST_F(StoreTest, AReadOnlyFolderGivesWhatIsThereAndChangesNothing) {
     const std::string file = "[Settings]\n\"AutoPaste\"=dword:00000000\n\"DefaultKey\"=\"mine\"\n";
     WriteSettings(file);
+    // An earlier run has left its lock file, so the write gets as far as the temporary file.
+    ASSERT_TRUE(Store().WriteProfileInt("Settings", "AutoPaste", 0));
+    ASSERT_TRUE(fs::exists(MakerFolder() / "Hushpad.reg.lock"));
     const std::vector<std::string> before = Listing(MakerFolder());
     const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), MakerFolder());
     if (!outcome)
