@@ -1,5 +1,7 @@
 #include "cipher.h"
 
+#include "cipher_stream.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -31,35 +33,13 @@ bool IsInAlphabet(unsigned char code, const unsigned* position) {
     return position[code] != NOT_IN_ALPHABET;
 }
 
+// One command over a whole text: the streaming transform fed the text in one piece.
 std::optional<std::string> TransformText(CipherDirection direction, std::string_view text,
                                          std::string_view key, const CipherTables& tables) {
-    std::string result(text);
-    const std::int64_t offset = KeyOffset(key, tables.position);
-    const std::int64_t maxPosition = tables.maxPosition;
-    const std::int64_t modulus = maxPosition + 1;
-    KeyStream keyStream(key, tables.position);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::int64_t p = tables.position[static_cast<unsigned char>(text[i])];
-        if (p > maxPosition) {
-            continue;
-        }
-        const std::optional<unsigned> q = keyStream.Next();
-        if (!q) {
-            return std::nullopt;
-        }
-        std::int64_t r = 0;
-        if (direction == CipherDirection::Encrypt) {
-            r = p + *q + offset;
-            while (r > maxPosition) {
-                r -= modulus;
-            }
-        } else {
-            r = p - *q - offset;
-            while (r < 0) {
-                r += modulus;
-            }
-        }
-        result[i] = static_cast<char>(tables.alphabet[r]);
+    std::string result(text.size(), '\0');
+    CipherStream stream(direction, key, tables);
+    if (!stream.Transform(text, result.data())) {
+        return std::nullopt;
     }
     return result;
 }

@@ -99,6 +99,8 @@ CipherStream::CipherStream(CipherDirection direction, std::string_view key,
         m_codeAt[position] = static_cast<std::uint8_t>(tables.alphabet[position]);
     }
 
+    // Encryption gives (p + q + O) mod M and decryption (p - q - O) mod M, so each key draw
+    // comes down to one amount added to p modulo M, found here once per draw.
     const std::uint64_t offset = KeyOffset(key, tables.position);
     std::vector<std::uint8_t> draws;
     for (const char byte : key) {

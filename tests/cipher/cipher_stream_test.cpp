@@ -1,6 +1,8 @@
-// The streaming transform must give exactly what EncryptText and DecryptText give, for every
-// text, every key and every way of cutting the text into chunks.
+// The streaming transform, and EncryptText and DecryptText built on it, must give exactly what
+// the step-by-step transform gives, for every text, every key and every way of cutting the text
+// into chunks.
 #include "cipher/cipher_stream.h"
+#include "reference_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +102,8 @@ std::vector<NamedKey> KeysOfEveryMakeUp(std::mt19937_64& rng) {
     return keys;
 }
 
-std::optional<std::string> Reference(CipherDirection direction, std::string_view text,
-                                     std::string_view key, const CipherTables& tables) {
+std::optional<std::string> Whole(CipherDirection direction, std::string_view text,
+                                 std::string_view key, const CipherTables& tables) {
     return direction == CipherDirection::Encrypt ? EncryptText(text, key, tables)
                                                  : DecryptText(text, key, tables);
 }
@@ -134,7 +136,10 @@ void ExpectStreamMatches(CipherDirection direction, std::string_view key,
     EXPECT_EQ(prototype.HasKeyPosition(), KeyStream(key, tables.position).HasPosition());
     const std::string shortTexts[] = {RandomBytes(rng, 300), MostlyPrintable(rng, 300)};
     for (const std::string& text : shortTexts) {
-        const std::optional<std::string> expected = Reference(direction, text, key, tables);
+        const std::optional<std::string> expected =
+            ReferenceTransform(direction, text, key, tables);
+        ASSERT_EQ(Whole(direction, text, key, tables), expected)
+            << context << ", " << directionName;
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
             ASSERT_EQ(Streamed(prototype, text, {cut}, cut % 2 == 1), expected)
                 << context << ", " << directionName << ", cut at " << cut;
@@ -143,7 +148,10 @@ void ExpectStreamMatches(CipherDirection direction, std::string_view key,
     const std::string longTexts[] = {RandomBytes(rng, 20'000), MostlyPrintable(rng, 20'000)};
     std::uniform_int_distribution<std::size_t> chunkSize(0, 130);
     for (const std::string& text : longTexts) {
-        const std::optional<std::string> expected = Reference(direction, text, key, tables);
+        const std::optional<std::string> expected =
+            ReferenceTransform(direction, text, key, tables);
+        ASSERT_EQ(Whole(direction, text, key, tables), expected)
+            << context << ", " << directionName;
         std::vector<std::size_t> randomCuts;
         for (std::size_t at = chunkSize(rng); at < text.size(); at += chunkSize(rng)) {
             randomCuts.push_back(at);
@@ -161,7 +169,7 @@ void ExpectStreamMatches(CipherDirection direction, std::string_view key,
     }
 }
 
-TEST(CipherStream, MatchesTheTransformsForKeysOfEveryMakeUp) {
+TEST(CipherStream, MatchesTheStepByStepTransformForKeysOfEveryMakeUp) {
     std::mt19937_64 rng(SEED);
     for (const NamedKey& key : KeysOfEveryMakeUp(rng)) {
         for (const CipherDirection direction :
