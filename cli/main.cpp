@@ -45,8 +45,9 @@ constexpr std::string_view HELP =
 
 constexpr std::string_view VERSION = "hushpad-cli " HUSHPAD_VERSION "\n";
 
-// Big enough that system calls cost little beside the transform, small enough to stay in cache.
-constexpr std::size_t BLOCK_SIZE = 256 * 1024;
+// The size of a full pipe, and of the blocks the kernel copies fastest from the page cache
+// here: 128 KB and more took over twice as long on a large file.
+constexpr std::size_t BLOCK_SIZE = 64 * 1024;
 
 enum ExitCode : int {
     EXIT_DONE = 0,

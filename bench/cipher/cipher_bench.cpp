@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t STREAM_BLOCK = 256 * 1024;
+constexpr std::size_t STREAM_BLOCK = 64 * 1024;
 
 const std::string& MostlyPrintableText(std::size_t length) {
     static std::map<std::size_t, std::string> texts;
