@@ -1,0 +1,19 @@
+// Everything the application code uses of the window-toolkit layer.
+#pragma once
+
+#include "platform/app.h"
+#include "platform/cstring.h"
+#include "platform/resources.h"
+#include "platform/types.h"
+#include "platform/wnd.h"
+
+HICON LoadIcon(UINT nIDResource);
+BOOL LoadString(UINT nID, CString& text);
+
+// The clipboard viewer chain: the platform tells its head of every change of the clipboard.
+HWND SetClipboardViewer(HWND hWndNewViewer);
+BOOL ChangeClipboardChain(HWND hWndRemove, HWND hWndNewNext);
+
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL IsWindow(HWND hWnd);

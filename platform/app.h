@@ -1,0 +1,53 @@
+// The application object: start-up, the message loop, and the per-user profile settings.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+#include <memory>
+
+class CWnd;
+class ProfileStore;
+
+class CWinApp {
+public:
+    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    virtual BOOL InitApplication();
+    virtual BOOL InitInstance();
+    // The message loop; returns ExitInstance's result once the quit message arrives.
+    virtual int Run();
+    virtual int ExitInstance();
+
+    // From here on the profile operations use <per-user config>/<maker>/<title>.
+    void SetRegistryKey(LPCTSTR lpszRegistryKey);
+    UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+    CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
+
+    // Nothing to do on this platform: controls always have their 3D look.
+    BOOL Enable3dControls() { return TRUE; }
+
+    CWnd* m_pMainWnd = nullptr;
+    int m_nCmdShow = SW_SHOWDEFAULT;
+    CString m_pszAppName; // the application title
+
+private:
+    friend int AfxWinMain(int argc, char** argv);
+    std::unique_ptr<ProfileStore> m_profile;
+};
+
+CWinApp* AfxGetApp();
+
+// The program's entry: sets up the toolkit, runs InitApplication, InitInstance and the
+// message loop of the one application object, and returns the process exit code.
+int AfxWinMain(int argc, char** argv);
+
+// Posts the quit message: the message loop ends with this exit code.
+void PostQuitMessage(int nExitCode);
+
+// A message box with the application title as caption, modal to the program's windows.
+int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK);

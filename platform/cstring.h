@@ -1,0 +1,52 @@
+// CString: 8-bit text of any bytes, NUL included. Between the toolkit and CString the layer
+// converts with UTF-8, the code page of a Linux desktop.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CString {
+public:
+    CString() = default;
+    CString(const char* text) : m_text(text ? text : "") {}
+    CString(std::string text) : m_text(std::move(text)) {}
+    CString(std::string_view text) : m_text(text) {}
+
+    int GetLength() const { return static_cast<int>(m_text.size()); }
+    bool IsEmpty() const { return m_text.empty(); }
+    void Empty() { m_text.clear(); }
+
+    // For calls that take C text; stops at the first NUL like any C string.
+    operator LPCTSTR() const { return m_text.c_str(); }
+    operator std::string_view() const { return m_text; }
+    const std::string& str() const { return m_text; }
+
+    CString& operator+=(std::string_view more) {
+        m_text += more;
+        return *this;
+    }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
+    friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
+
+private:
+    std::string m_text;
+};
+
+// A growable array of unsigned integers.
+class CUIntArray {
+public:
+    void SetSize(int newSize) { m_items.resize(static_cast<std::size_t>(newSize), 0u); }
+    int GetSize() const { return static_cast<int>(m_items.size()); }
+    UINT* GetData() { return m_items.data(); }
+    const UINT* GetData() const { return m_items.data(); }
+    UINT& operator[](int index) { return m_items[static_cast<std::size_t>(index)]; }
+    UINT operator[](int index) const { return m_items[static_cast<std::size_t>(index)]; }
+
+private:
+    std::vector<UINT> m_items;
+};

@@ -1,0 +1,131 @@
+#include "platform/controls.h"
+#include "platform/window_system.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+QString ToQt(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string FromQt(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+namespace {
+
+// The document separates paragraphs with U+2029 and holds Shift+Enter breaks as U+2028.
+QString withLineBreaks(QString text, const QString& lineBreak) {
+    text.replace(QChar(QChar::ParagraphSeparator), lineBreak);
+    text.replace(QChar(QChar::LineSeparator), lineBreak);
+    return text;
+}
+
+} // namespace
+
+EditWidget::EditWidget(QWidget* parent) : QPlainTextEdit(parent) {
+    setFrameStyle(QFrame::NoFrame);
+    setTabChangesFocus(false);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void EditWidget::applyStyle(DWORD style) {
+    // Without automatic horizontal scrolling a multi-line edit box breaks lines at its edge.
+    setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                             : QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                      : Qt::ScrollBarAlwaysOff);
+}
+
+void EditWidget::applyExStyle(DWORD exStyle) {
+    if (exStyle & WS_EX_CLIENTEDGE) {
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        setLineWidth(2);
+    } else {
+        setFrameStyle(QFrame::NoFrame);
+    }
+}
+
+std::string EditWidget::text() const {
+    // toRawText keeps what the user put in; toPlainText would turn a no-break space into a space.
+    return FromQt(withLineBreaks(document()->toRawText(), QStringLiteral("\r\n")));
+}
+
+void EditWidget::setText(std::string_view text) {
+    // CR LF, a lone LF and a lone CR each become one line break.
+    setPlainText(ToQt(text));
+}
+
+std::string EditWidget::selectedText() const {
+    return FromQt(withLineBreaks(textCursor().selectedText(), QStringLiteral("\n")));
+}
+
+namespace {
+
+void paste(EditWidget& edit) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return;
+    QString text = data->text();
+    if (text.isEmpty())
+        return;
+    // Replaces the selection; line breaks of any convention become the box's own.
+    edit.insertPlainText(text);
+}
+
+void copy(EditWidget& edit) {
+    std::string selected = edit.selectedText();
+    if (selected.empty())
+        return;
+    // The desktop's clipboard carries LF line breaks.
+    QGuiApplication::clipboard()->setText(ToQt(selected), QClipboard::Clipboard);
+}
+
+void setSelection(EditWidget& edit, int start, int end) {
+    QTextCursor cursor = edit.textCursor();
+    const int last = edit.document()->characterCount() - 1;
+    if (start < 0) {
+        cursor.clearSelection();
+    } else {
+        // Positions count characters, a line break as one.
+        auto clamp = [last](int position) {
+            return position < 0 || position > last ? last : position;
+        };
+        cursor.setPosition(clamp(start));
+        cursor.setPosition(clamp(end), QTextCursor::KeepAnchor);
+    }
+    edit.setTextCursor(cursor);
+}
+
+} // namespace
+
+LRESULT AfxEditProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* edit = dynamic_cast<EditWidget*>(record.widget.data());
+    if (!edit)
+        return 0;
+    switch (message) {
+    case WM_PASTE:
+        paste(*edit);
+        return 0;
+    case WM_COPY:
+        copy(*edit);
+        return 0;
+    case EM_SETSEL:
+        setSelection(*edit, static_cast<int>(static_cast<std::intptr_t>(wParam)),
+                     static_cast<int>(lParam));
+        return 0;
+    case EM_SCROLLCARET:
+        edit->ensureCursorVisible();
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,54 @@
+// The program's resources as data: dialog templates (controls, identifiers, texts, positions
+// in dialog units, styles), the string table and the icons. The program defines one
+// ResourceTable (AfxProgramResources); the layer builds windows from it.
+#pragma once
+
+#include "platform/types.h"
+
+#include <initializer_list>
+#include <vector>
+
+// Control classes of a template.
+inline constexpr const char* WC_BUTTON = "BUTTON";
+inline constexpr const char* WC_EDIT = "EDIT";
+inline constexpr const char* WC_STATIC = "STATIC";
+
+struct ControlTemplate {
+    const char* className;
+    int id;
+    const char* text;
+    int x, y, cx, cy; // dialog units
+    DWORD style;
+    DWORD exStyle = 0;
+};
+
+struct DialogTemplate {
+    UINT id;
+    const char* caption;
+    int x, y, cx, cy; // dialog units
+    DWORD style;
+    const char* fontFace;
+    int fontPoints;
+    int fontWeight;
+    std::vector<ControlTemplate> controls; // template order, which is the tab order
+};
+
+struct StringResource {
+    UINT id;
+    const char* text;
+};
+
+// An icon in the sizes it is drawn for, each an XPM image.
+struct IconResource {
+    UINT id;
+    std::vector<const char* const*> images;
+};
+
+struct ResourceTable {
+    std::vector<DialogTemplate> dialogs;
+    std::vector<StringResource> strings;
+    std::vector<IconResource> icons;
+};
+
+// Defined by the program (res/).
+const ResourceTable& AfxProgramResources();

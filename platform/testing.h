@@ -1,0 +1,36 @@
+// The few hooks tests use to see and answer what the layer shows. Nothing else in the
+// layer knows it is under test.
+#pragma once
+
+#include "platform/types.h"
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+struct ModalInfo {
+    enum class Kind { MessageBox, Dialog };
+    Kind kind;
+    std::string caption;
+    std::string text;    // message boxes: the message
+    UINT type = 0;       // message boxes: MB_ icon and button flags
+    UINT templateId = 0; // dialogs: the template
+    HWND hwnd = nullptr; // dialogs: the dialog window
+};
+
+// Called inside each modal loop (dialog or message box) as soon as it runs.
+using ModalHandler = std::function<void(const ModalInfo&)>;
+void AfxSetModalHandler(ModalHandler handler);
+// Ends the innermost modal loop with this result, as if the user had answered.
+void AfxEndModal(int result);
+// How many modal loops are running now.
+int AfxModalDepth();
+
+// The toolkit widget of a window, for tests that look at what a user sees.
+QWidget* AfxWidgetOf(HWND hwnd);
+HWND AfxHandleOf(const QWidget* widget);
+
+// Whether PostQuitMessage has been called since the last message loop ended, and its code.
+bool AfxQuitPosted(int* exitCode = nullptr);
+void AfxResetQuit();

@@ -1,0 +1,41 @@
+// Identifiers of the program's resources, controls, commands and messages.
+#pragma once
+
+#include "platform/types.h"
+#include "res/strings.h"
+
+// Dialog templates.
+inline constexpr UINT IDD_ABOUT = 100;
+inline constexpr UINT IDD_MAIN = 101;
+inline constexpr UINT IDD_CHANGEKEY = 108;
+inline constexpr UINT IDD_KEYHELP = 110;
+inline constexpr UINT IDD_QUICKHELP = 111;
+
+// Icons.
+inline constexpr UINT IDI_APPICON = 102;
+
+// Controls of the main window. The text box shares 103 with Show in Tray; every lookup by
+// 103 finds the check box, which comes first among the window's children.
+inline constexpr int IDC_ABOUT = 11;
+inline constexpr int IDC_SHOWINTRAY = 103;
+inline constexpr int IDC_TEXT = 103;
+inline constexpr int IDC_ENCRYPT = 104;
+inline constexpr int IDC_DECRYPT = 105;
+inline constexpr int IDC_QUICKHELP = 106;
+inline constexpr int IDC_CLEAR = 107;
+inline constexpr int IDC_PASTE = 3000;
+inline constexpr int IDC_AUTOCOPY = 3001;
+inline constexpr int IDC_COPY = 3002;
+inline constexpr int IDC_KEY = 3003;
+inline constexpr int IDC_WORDWRAP = 3006;
+inline constexpr int IDC_AUTOPASTE = 3008;
+
+// Commands of the tray menu and the system menu.
+inline constexpr int ID_TRAY_ENCRYPT = 600;
+inline constexpr int ID_TRAY_DECRYPT = 601;
+inline constexpr int ID_TRAY_SHOWWINDOW = 602;
+inline constexpr int ID_TRAY_EXIT = 603;
+inline constexpr int ID_TRAY_ABOUT = 604;
+
+// The tray icon's callback message.
+inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 1;

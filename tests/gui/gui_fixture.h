@@ -1,0 +1,114 @@
+// In-process tests of the program's windows on Qt's offscreen platform: real widgets, Qt's
+// in-process clipboard, and real settings files in a temporary config folder.
+#pragma once
+
+#include "app/hushpad_app.h"
+#include "platform/testing.h"
+#include "res/resource.h"
+#include "ui/hushpad_dlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+class GuiTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/hushpad-gui-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_configHome = pattern;
+        setenv("XDG_CONFIG_HOME", m_configHome.c_str(), 1);
+        QGuiApplication::clipboard()->clear();
+        AfxResetQuit();
+        AfxSetModalHandler(nullptr);
+        // What AfxWinMain does before the main window exists.
+        LoadString(AFX_IDS_APP_TITLE, theApp.m_pszAppName);
+        theApp.InitApplication();
+    }
+
+    void TearDown() override {
+        if (m_window && IsWindow(m_windowHandle))
+            m_window->DestroyWindow();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AfxSetModalHandler(nullptr);
+        AfxResetQuit();
+        fs::remove_all(m_configHome);
+    }
+
+    fs::path SettingsFile() const { return m_configHome / "Tallowmere" / "Hushpad.reg"; }
+
+    void WriteSettings(const std::string& lines) {
+        fs::create_directories(SettingsFile().parent_path());
+        std::ofstream(SettingsFile(), std::ios::binary) << "[Settings]\n" << lines;
+    }
+
+    std::string ReadSettings() const {
+        std::ifstream in(SettingsFile(), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    UINT StoredInt(const char* name, int fallback = -1) {
+        return theApp.GetProfileInt("Settings", name, fallback);
+    }
+
+    CHushpadDlg* Start() {
+        m_window = new CHushpadDlg;
+        m_windowHandle = m_window->m_hWnd;
+        return m_window;
+    }
+
+    // Forgets the window after the test has closed it (it deleted itself).
+    void Closed() { m_window = nullptr; }
+
+    QWidget* Widget(int id) const { return AfxWidgetOf(m_window->GetDlgItem(id)->m_hWnd); }
+    QAbstractButton* Button(int id) const { return qobject_cast<QAbstractButton*>(Widget(id)); }
+    QPlainTextEdit* TextBox() const {
+        return qobject_cast<QPlainTextEdit*>(AfxWidgetOf(m_window->m_editText.m_hWnd));
+    }
+    bool Checked(int id) const {
+        return m_window->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED;
+    }
+    std::string Text() const {
+        CString text;
+        m_window->m_editText.GetWindowText(text);
+        return text.str();
+    }
+    void SetText(const std::string& text) { m_window->m_editText.SetWindowText(text); }
+    void Click(int id) { QTest::mouseClick(Button(id), Qt::LeftButton); }
+
+    // The text box's rectangle in the main window's dialog units, converted as the window does.
+    QRect DialogRect(RECT rect) const {
+        m_window->MapDialogRect(&rect);
+        return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
+
+    fs::path m_configHome;
+    CHushpadDlg* m_window = nullptr;
+    HWND m_windowHandle = nullptr;
+};
+
+inline std::string ClipboardText() {
+    return QGuiApplication::clipboard()->text().toUtf8().toStdString();
+}
+
+inline void SetClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}

@@ -1,0 +1,267 @@
+#include "ui/hushpad_dlg.h"
+
+#include "app/settings.h"
+#include "cipher/cipher.h"
+#include "res/resource.h"
+
+namespace {
+
+// The text box's two rectangles, in the main window's dialog units.
+constexpr RECT NORMAL_TEXT_RECT{12, 12, 232, 128};
+constexpr RECT WIDE_TEXT_RECT{12, 12, 274, 129};
+
+constexpr DWORD TEXT_STYLE_NOWRAP = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                    ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_OEMCONVERT | ES_WANTRETURN;
+constexpr DWORD TEXT_STYLE_WRAP = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE |
+                                  ES_AUTOVSCROLL | ES_OEMCONVERT | ES_WANTRETURN;
+constexpr DWORD TEXT_EDGE = WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE;
+
+UINT ReadSetting(const IntSetting& setting) {
+    return AfxGetApp()->GetProfileInt(SETTINGS_SECTION, setting.name, setting.defaultValue);
+}
+
+void WriteSetting(const IntSetting& setting, int value) {
+    AfxGetApp()->WriteProfileInt(SETTINGS_SECTION, setting.name, value);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CHushpadDlg, CDialog)
+ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_ENCRYPT, OnEncrypt)
+ON_BN_CLICKED(IDC_DECRYPT, OnDecrypt)
+ON_BN_CLICKED(IDC_PASTE, OnPaste)
+ON_BN_CLICKED(IDC_COPY, OnCopy)
+ON_BN_CLICKED(IDC_AUTOPASTE, OnAutoPaste)
+ON_BN_CLICKED(IDC_WORDWRAP, OnWordWrap)
+ON_WM_DRAWCLIPBOARD()
+ON_WM_CHANGECBCHAIN()
+ON_BN_CLICKED(IDC_AUTOCOPY, OnAutoCopy)
+ON_BN_CLICKED(IDC_CLEAR, OnClear)
+END_MESSAGE_MAP()
+
+CHushpadDlg::CHushpadDlg(CWnd* pParent)
+    : CDialog(IDD_MAIN, pParent), m_bReady(0), m_hWndNextViewer(nullptr), m_maxPosition(0) {
+    Create(IDD_MAIN, pParent);
+
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIcon(IDI_APPICON)));
+
+    // The first text box: normal size, no wrap, empty.
+    RECT rect = NORMAL_TEXT_RECT;
+    MapDialogRect(&rect);
+    m_editText.Create(TEXT_STYLE_NOWRAP, rect, this, IDC_TEXT);
+    m_editText.ModifyStyleEx(0, TEXT_EDGE, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    m_editText.SendMessage(WM_SETFONT, GetDlgItem(IDC_ENCRYPT)->SendMessage(WM_GETFONT), TRUE);
+
+    // Join the clipboard viewer chain; the check boxes are all still unchecked here.
+    m_hWndNextViewer = nullptr;
+    m_hWndNextViewer = SetClipboardViewer(m_hWnd);
+
+    const std::pair<int, const IntSetting&> boxes[] = {
+        {IDC_AUTOPASTE, SETTING_AUTOPASTE},
+        {IDC_WORDWRAP, SETTING_WRAP},
+        {IDC_AUTOCOPY, SETTING_AUTOCOPY},
+        {IDC_SHOWINTRAY, SETTING_TRAYICON},
+    };
+    for (const auto& [id, setting] : boxes)
+        GetDlgItem(id)->SendMessage(BM_SETCHECK,
+                                    ReadSetting(setting) ? BST_CHECKED : BST_UNCHECKED);
+
+    OnAutoPaste();
+    OnAutoCopy();
+    // Tray icon: Show in Tray's handler comes here.
+
+    // Tray popup menu: built here.
+    // System menu entries: appended here.
+
+    InitCipher(AfxGetApp()->GetProfileString(SETTINGS_SECTION, SETTING_DEFAULTKEY,
+                                             SHIPPED_DEFAULT_KEY.data()));
+
+    m_bReady = 1;
+
+    // Start-up Quick Help: shown here.
+
+    m_bConstructing = false;
+    if (m_nDeferredClose)
+        PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(m_nDeferredClose), BN_CLICKED), 0);
+}
+
+void CHushpadDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+}
+
+void CHushpadDlg::PostNcDestroy() {
+    delete this;
+}
+
+BOOL CHushpadDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    GetDlgItem(IDC_QUICKHELP)->SetFocus();
+    return FALSE;
+}
+
+void CHushpadDlg::OnOK() {
+    if (m_bConstructing) {
+        m_nDeferredClose = IDOK;
+        return;
+    }
+    CDialog::OnOK();
+    DestroyWindow();
+}
+
+void CHushpadDlg::OnCancel() {
+    if (m_bConstructing) {
+        m_nDeferredClose = IDCANCEL;
+        return;
+    }
+    CDialog::OnCancel();
+    DestroyWindow();
+}
+
+void CHushpadDlg::OnDestroy() {
+    ChangeClipboardChain(m_hWnd, m_hWndNextViewer);
+
+    WriteSetting(SETTING_AUTOPASTE,
+                 static_cast<int>(GetDlgItem(IDC_AUTOPASTE)->SendMessage(BM_GETCHECK)));
+    WriteSetting(SETTING_WRAP,
+                 static_cast<int>(GetDlgItem(IDC_WORDWRAP)->SendMessage(BM_GETCHECK)));
+    WriteSetting(SETTING_AUTOCOPY,
+                 static_cast<int>(GetDlgItem(IDC_AUTOCOPY)->SendMessage(BM_GETCHECK)));
+    WriteSetting(SETTING_TRAYICON,
+                 static_cast<int>(GetDlgItem(IDC_SHOWINTRAY)->SendMessage(BM_GETCHECK)));
+
+    // Tray icon: removed here, after the state above is saved.
+
+    m_trayMenu.DestroyMenu();
+    Default();
+    PostQuitMessage(0);
+}
+
+// ---- Cipher ----------------------------------------------------------------------------------
+
+void CHushpadDlg::InitCipher(const CString& initialKey) {
+    m_position.SetSize(static_cast<int>(CIPHER_TABLE_SIZE));
+    m_alphabet.SetSize(static_cast<int>(CIPHER_TABLE_SIZE));
+    m_maxPosition = BuildCipherTables(m_alphabet.GetData(), m_position.GetData());
+    m_strKey = initialKey;
+}
+
+// ---- Text box --------------------------------------------------------------------------------
+
+BOOL CHushpadDlg::IsChecked(int nID) const {
+    return GetDlgItem(nID)->SendMessage(BM_GETCHECK) == BST_CHECKED;
+}
+
+void CHushpadDlg::RebuildTextBox(BOOL bHorzScroll) {
+    RECT rect =
+        IsChecked(IDC_AUTOPASTE) && IsChecked(IDC_AUTOCOPY) ? WIDE_TEXT_RECT : NORMAL_TEXT_RECT;
+    MapDialogRect(&rect);
+
+    CString text;
+    m_editText.GetWindowText(text);
+    m_editText.DestroyWindow();
+
+    m_editText.Create(bHorzScroll ? TEXT_STYLE_NOWRAP : TEXT_STYLE_WRAP, rect, this, IDC_TEXT);
+    m_editText.ModifyStyleEx(0, TEXT_EDGE, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    m_editText.SetWindowText(text);
+    m_editText.SendMessage(WM_SETFONT, GetDlgItem(IDC_ENCRYPT)->SendMessage(WM_GETFONT), TRUE);
+}
+
+void CHushpadDlg::OnWordWrap() {
+    RebuildTextBox(!IsChecked(IDC_WORDWRAP));
+}
+
+// ---- Clipboard -------------------------------------------------------------------------------
+
+void CHushpadDlg::PasteFromClipboard() {
+    m_editText.SetWindowText("");
+    m_editText.SendMessage(WM_PASTE, 0, 0);
+}
+
+void CHushpadDlg::CopyToClipboard() {
+    m_editText.SetSel(0, -1);
+    m_editText.SendMessage(WM_COPY, 0, 0);
+}
+
+void CHushpadDlg::OnPaste() {
+    PasteFromClipboard();
+}
+
+void CHushpadDlg::OnCopy() {
+    CopyToClipboard();
+}
+
+void CHushpadDlg::OnClear() {
+    m_editText.SetWindowText("");
+    if (IsChecked(IDC_AUTOCOPY))
+        CopyToClipboard();
+}
+
+void CHushpadDlg::OnAutoPaste() {
+    if (IsChecked(IDC_AUTOPASTE)) {
+        PasteFromClipboard();
+        GetDlgItem(IDC_PASTE)->EnableWindow(FALSE);
+    } else {
+        GetDlgItem(IDC_PASTE)->EnableWindow(TRUE);
+    }
+    OnWordWrap();
+}
+
+void CHushpadDlg::OnAutoCopy() {
+    if (IsChecked(IDC_AUTOCOPY)) {
+        CopyToClipboard();
+        GetDlgItem(IDC_COPY)->EnableWindow(FALSE);
+    } else {
+        GetDlgItem(IDC_COPY)->EnableWindow(TRUE);
+    }
+    OnWordWrap();
+}
+
+void CHushpadDlg::OnDrawClipboard() {
+    Default();
+    if (m_hWndNextViewer)
+        ::SendMessage(m_hWndNextViewer, WM_DRAWCLIPBOARD, 0, 0);
+    if (IsChecked(IDC_AUTOPASTE))
+        PasteFromClipboard();
+}
+
+void CHushpadDlg::OnChangeCbChain(HWND hWndRemove, HWND hWndAfter) {
+    Default();
+    if (hWndRemove == m_hWndNextViewer)
+        m_hWndNextViewer = hWndAfter;
+    else if (m_hWndNextViewer)
+        ::SendMessage(m_hWndNextViewer, WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(hWndRemove),
+                      reinterpret_cast<LPARAM>(hWndAfter));
+}
+
+// ---- Encrypt and Decrypt ---------------------------------------------------------------------
+
+void CHushpadDlg::TransformText(bool encrypt) {
+    const char* refusal =
+        encrypt ? "No valid key to encrypt with!" : "No valid key to decrypt with!";
+    CString text;
+    m_editText.GetWindowText(text);
+    if (!IsKeyValid(m_strKey)) {
+        AfxMessageBox(refusal, MB_ICONEXCLAMATION);
+        return;
+    }
+    const CipherTables tables{m_alphabet.GetData(), m_position.GetData(), m_maxPosition};
+    std::optional<std::string> result =
+        encrypt ? EncryptText(text, m_strKey, tables) : DecryptText(text, m_strKey, tables);
+    // A key with no alphabet character has nothing to give an alphabet character of the text.
+    if (!result) {
+        AfxMessageBox(refusal, MB_ICONEXCLAMATION);
+        return;
+    }
+    m_editText.SetWindowText(CString(std::move(*result)));
+    if (IsChecked(IDC_AUTOCOPY))
+        CopyToClipboard();
+}
+
+void CHushpadDlg::OnEncrypt() {
+    TransformText(true);
+}
+
+void CHushpadDlg::OnDecrypt() {
+    TransformText(false);
+}

@@ -1,0 +1,59 @@
+// The main window: the text box, the buttons and check boxes, the clipboard link, the key
+// and the cipher tables. A modeless dialog that lives on the heap and deletes itself.
+#pragma once
+
+#include "platform/afxwin.h"
+
+class CHushpadDlg : public CDialog {
+public:
+    explicit CHushpadDlg(CWnd* pParent = nullptr);
+    ~CHushpadDlg() override = default;
+
+    void OnDestroy();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void PostNcDestroy() override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    void InitCipher(const CString& initialKey);
+    void RebuildTextBox(BOOL bHorzScroll);
+    void PasteFromClipboard();
+    void CopyToClipboard();
+
+    void OnEncrypt();
+    void OnDecrypt();
+    void OnPaste();
+    void OnCopy();
+    void OnAutoPaste();
+    void OnWordWrap();
+    void OnDrawClipboard();
+    void OnChangeCbChain(HWND hWndRemove, HWND hWndAfter);
+    void OnAutoCopy();
+    void OnClear();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL IsChecked(int nID) const;
+    // Runs one of the two transforms on the whole text box; refuses without a usable key.
+    void TransformText(bool encrypt);
+
+public:
+    int m_bReady;
+    CMenu m_trayMenu;
+    CString m_strKey;
+    HWND m_hWndNextViewer;
+    CEdit m_editText;
+    CUIntArray m_alphabet;
+    CUIntArray m_position;
+    UINT m_maxPosition;
+
+private:
+    // A close request while the constructor still runs is kept until it has returned, so
+    // the object never deletes itself under its own constructor.
+    bool m_bConstructing = true;
+    int m_nDeferredClose = 0;
+};
