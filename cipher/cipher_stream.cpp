@@ -12,6 +12,7 @@ namespace {
 // The vector kernel takes 32 text bytes at a time, so it may draw up to 32 key positions ahead.
 constexpr std::size_t WIDEST_BLOCK = 32;
 
+#ifdef HUSHPAD_AVX2_KERNEL
 constexpr unsigned STANDARD_MAX_POSITION = LAST_ALPHABET_CODE - FIRST_ALPHABET_CODE;
 
 // The vector kernel knows the alphabet as the one run of codes 33 to 125; other tables get the
@@ -34,7 +35,6 @@ bool IsStandardAlphabet(const CipherTables& tables) {
     return true;
 }
 
-#ifdef HUSHPAD_AVX2_KERNEL
 // Each block of 32 text bytes: find the alphabet bytes, count for each how many come before it
 // in its 16-byte half, and use that count to pick its key shift from the run of shifts that
 // starts at the cursor. The cursor then moves on by the block's number of alphabet bytes.
@@ -129,8 +129,33 @@ CipherStream::CipherStream(CipherDirection direction, std::string_view key,
     if (IsStandardAlphabet(tables) && __builtin_cpu_supports("avx2") &&
         __builtin_cpu_supports("popcnt")) {
         m_vectorKernel = TransformBlocksAvx2;
+        return;
     }
 #endif
+    BuildShiftTable();
+}
+
+// For every shift and byte value, the byte that comes out: 93 rows of 256 for the standard
+// alphabet, small enough to stay in the fastest cache.
+void CipherStream::BuildShiftTable() {
+    std::array<std::uint8_t, CIPHER_TABLE_SIZE> unchanged;
+    std::vector<unsigned> alphabetBytes;
+    for (unsigned byte = 0; byte < CIPHER_TABLE_SIZE; ++byte) {
+        unchanged[byte] = static_cast<std::uint8_t>(byte);
+        if (m_inAlphabet[byte] != 0) {
+            alphabetBytes.push_back(byte);
+        }
+    }
+    const unsigned modulus = m_modulus;
+    m_shiftTable.resize(std::size_t{modulus} * CIPHER_TABLE_SIZE);
+    for (unsigned shift = 0; shift < modulus; ++shift) {
+        std::uint8_t* const row = m_shiftTable.data() + std::size_t{shift} * CIPHER_TABLE_SIZE;
+        std::memcpy(row, unchanged.data(), CIPHER_TABLE_SIZE);
+        for (const unsigned byte : alphabetBytes) {
+            const unsigned shifted = m_positionOf[byte] + shift;
+            row[byte] = m_codeAt[shifted >= modulus ? shifted - modulus : shifted];
+        }
+    }
 }
 
 bool CipherStream::Transform(std::string_view input, char* output) {
@@ -145,12 +170,13 @@ bool CipherStream::Transform(std::string_view input, char* output) {
         }
         return true;
     }
-    std::size_t done = 0;
-    if (m_vectorKernel != nullptr) {
-        done = input.size() - input.size() % WIDEST_BLOCK;
-        m_cursor = m_vectorKernel(m_shifts.data(), m_period, m_cursor, in, done, out);
+    if (m_vectorKernel == nullptr) {
+        TransformBytesByTable(in, input.size(), out);
+        return true;
     }
-    TransformBytes(in + done, input.size() - done, out + done);
+    const std::size_t blocks = input.size() - input.size() % WIDEST_BLOCK;
+    m_cursor = m_vectorKernel(m_shifts.data(), m_period, m_cursor, in, blocks, out);
+    TransformBytesByArithmetic(in + blocks, input.size() - blocks, out + blocks);
     return true;
 }
 
@@ -163,18 +189,44 @@ bool CipherStream::HoldsAlphabetByte(std::string_view input) const {
     return false;
 }
 
-// Branch-free, so that text mixing alphabet and other bytes costs the same as any other.
-void CipherStream::TransformBytes(const unsigned char* input, std::size_t length,
-                                  unsigned char* output) {
+// The members are read into locals once, as every store through output might otherwise change
+// them. Both loops are branch-free, so text mixing alphabet and other bytes costs no more.
+
+// One lookup per byte in the table of every shift.
+void CipherStream::TransformBytesByTable(const unsigned char* input, std::size_t length,
+                                         unsigned char* output) {
+    const std::uint8_t* const shifts = m_shifts.data();
+    const std::uint8_t* const inAlphabet = m_inAlphabet.data();
+    const std::uint8_t* const shifted = m_shiftTable.data();
+    const std::size_t period = m_period;
     std::size_t cursor = m_cursor;
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned char byte = input[i];
-        const unsigned inAlphabet = m_inAlphabet[byte];
-        unsigned shifted = m_positionOf[byte] + m_shifts[cursor];
-        shifted -= shifted >= m_modulus ? m_modulus : 0;
-        output[i] = inAlphabet != 0 ? m_codeAt[shifted] : byte;
-        cursor += inAlphabet;
-        cursor = cursor == m_period ? 0 : cursor;
+        output[i] = shifted[shifts[cursor] * CIPHER_TABLE_SIZE + byte];
+        cursor += inAlphabet[byte];
+        cursor = cursor == period ? 0 : cursor;
+    }
+    m_cursor = cursor;
+}
+
+// The same by arithmetic, for the few bytes at the end of a chunk that the vector kernel leaves.
+void CipherStream::TransformBytesByArithmetic(const unsigned char* input, std::size_t length,
+                                              unsigned char* output) {
+    const std::uint8_t* const shifts = m_shifts.data();
+    const std::uint8_t* const inAlphabet = m_inAlphabet.data();
+    const std::uint8_t* const positionOf = m_positionOf.data();
+    const std::uint8_t* const codeAt = m_codeAt.data();
+    const std::size_t period = m_period;
+    const unsigned modulus = m_modulus;
+    std::size_t cursor = m_cursor;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char byte = input[i];
+        const unsigned isDraw = inAlphabet[byte];
+        unsigned shifted = positionOf[byte] + shifts[cursor];
+        shifted -= shifted >= modulus ? modulus : 0;
+        output[i] = isDraw != 0 ? codeAt[shifted] : byte;
+        cursor += isDraw;
+        cursor = cursor == period ? 0 : cursor;
     }
     m_cursor = cursor;
 }

@@ -30,8 +30,12 @@ private:
                                    std::size_t cursor, const unsigned char* input,
                                    std::size_t length, unsigned char* output);
 
+    void BuildShiftTable();
     bool HoldsAlphabetByte(std::string_view input) const;
-    void TransformBytes(const unsigned char* input, std::size_t length, unsigned char* output);
+    void TransformBytesByTable(const unsigned char* input, std::size_t length,
+                               unsigned char* output);
+    void TransformBytesByArithmetic(const unsigned char* input, std::size_t length,
+                                    unsigned char* output);
 
     // For each key draw, what it adds to a position modulo the alphabet size (negated for
     // decryption, offset included), repeated to a period of at least WIDEST_BLOCK draws and
@@ -44,7 +48,9 @@ private:
     std::array<std::uint8_t, CIPHER_TABLE_SIZE> m_inAlphabet{};
     std::array<std::uint8_t, CIPHER_TABLE_SIZE> m_positionOf{};
     std::array<std::uint8_t, CIPHER_TABLE_SIZE> m_codeAt{};
-    // A vector kernel for the standard alphabet on processors that have one; the tail of each
-    // chunk, and every chunk elsewhere, goes through the byte-wise loop.
+    // A vector kernel for the standard alphabet on processors that have one, which leaves the
+    // tail of each chunk to the arithmetic loop; elsewhere every byte goes through the table
+    // of every shift, indexed by shift times CIPHER_TABLE_SIZE plus the byte.
     Kernel m_vectorKernel = nullptr;
+    std::vector<std::uint8_t> m_shiftTable;
 };
