@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The real program on a real X server: its window comes up, Escape and Alt+F4 each close
+# it, the check boxes are saved, and the exit code is 0.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
+
+# start_program: runs the program in the background and waits for its window.
+start_program() {
+    "$HUSHPAD" >>"$XDG_RUNTIME_DIR/hushpad.log" 2>&1 &
+    pid=$!
+    wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
+    timeout 5 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+    wait_until window_has_focus || fail "the main window did not get the focus"
+}
+
+window_has_focus() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+# close_with KEYS: presses the keys and checks that the program ends with exit code 0.
+close_with() {
+    xdotool key --clearmodifiers "$@"
+    wait_until program_ended || { kill "$pid"; fail "the program did not end after $*"; }
+    local code=0
+    wait "$pid" || code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code after $*"
+}
+
+expect_setting() {
+    grep -qx "\"$1\"=dword:$2" "$settings" || fail "expected \"$1\"=dword:$2 in: $(cat "$settings")"
+}
+
+start_program
+[ -f "$settings" ] || fail "the settings file was not created at start-up"
+close_with Escape
+expect_setting AutoPaste 00000001
+expect_setting Wrap 00000000
+expect_setting AutoCopy 00000001
+expect_setting TrayIcon 00000001
+
+# Word Wrap on with the keyboard (Tab order from Quick Help: ... Word Wrap is last before
+# Quick Help), then the window manager's close request.
+start_program
+xdotool key --clearmodifiers shift+Tab space
+close_with alt+F4
+expect_setting Wrap 00000001
+expect_setting AutoPaste 00000001
