@@ -1,7 +1,13 @@
 #include "startup_key.h"
 
+#include "app/settings.h"
 #include "cipher/cipher.h"
+#include "platform/store/profile_store.h"
+#include "res/strings.h"
 
 std::string StartupKey() {
-    return std::string(SHIPPED_DEFAULT_KEY);
+    // The same key the window starts up with: the user's DefaultKey when it is set, even
+    // when it is too short to use, else the shipped key.
+    const ProfileStore store(SETTINGS_MAKER, APP_TITLE_TEXT);
+    return store.GetProfileString(SETTINGS_SECTION, SETTING_DEFAULTKEY, SHIPPED_DEFAULT_KEY);
 }

@@ -356,6 +356,24 @@ TEST_F(CliTest, WithoutKeyFileUsesTheStartUpKey) {
     EXPECT_EQ(result.out, Encrypted(text, SHIPPED_DEFAULT_KEY));
 }
 
+TEST_F(CliTest, WithoutKeyFileUsesTheUsersDefaultKey) {
+    const fs::path settings = Folder() / "config" / "Tallowmere" / "Hushpad.reg";
+    fs::create_directories(settings.parent_path());
+    const std::string text = "Meet me at the usual place.\nBring the map.\n";
+
+    WriteFile(settings, "[Settings]\n\"DefaultKey\"=\"Our phrase.\\r\\nLine two\"\n");
+    CliResult result = Run({"encrypt"}, text);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, Encrypted(text, "Our phrase.\r\nLine two"));
+
+    // Present but too short: refused, as the window refuses it, never the shipped key instead.
+    WriteFile(settings, "[Settings]\n\"DefaultKey\"=\"x\"\n");
+    result = Run({"decrypt"}, text);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "hushpad-cli: No valid key to decrypt with!\n");
+}
+
 TEST_F(CliTest, EmptyInputGivesEmptyOutput) {
     const CliResult result = Run({"decrypt"}, "");
     EXPECT_EQ(result.exitCode, 0);
