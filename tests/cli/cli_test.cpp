@@ -440,7 +440,7 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     for (const char* part :
          {"Usage: hushpad-cli encrypt|decrypt [--key-file FILE]",
-          "trailing\n                   newline", "never\ntaken from the command line",
+          "trailing\n                   newline", "never taken from the command line", "DefaultKey",
           "  1  the key file", "  2  unknown command", "  3  no valid key"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
