@@ -164,7 +164,11 @@ void WindowSystem::destroy(HWND hwnd) {
         widget->hide();
         widget->deleteLater();
     }
-    windows.erase(hwnd);
+    // Out of the table first: the stand-in object dies with the record and must find nothing.
+    auto node = windows.extract(hwnd);
+    if (node.mapped()->standIn)
+        node.mapped()->standIn->m_hWnd = nullptr;
+    node = {};
     if (attached) {
         attached->m_hWnd = nullptr;
         if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == attached)
