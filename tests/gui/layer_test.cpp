@@ -1,0 +1,46 @@
+// The toolkit layer's modal loops and keyboard interface, seen through the main window.
+#include "gui_fixture.h"
+
+TEST_F(GuiTest, ModalDialogDisablesItsOwnerKeepsClipboardNewsFlowingAndReturnsItsCode) {
+    Start();
+    QWidget* mainWidget = AfxWidgetOf(m_window->m_hWnd);
+    mainWidget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWidget));
+
+    bool ownerEnabledDuring = true;
+    Qt::WindowModality modality = Qt::NonModal;
+    AfxSetModalHandler([&](const ModalInfo& info) {
+        ownerEnabledDuring = m_window->IsWindowEnabled();
+        modality = AfxWidgetOf(info.hwnd)->windowModality();
+        // Clipboard changes are still handled while a dialog is up.
+        SetClipboardText("while the dialog is up");
+        AfxEndModal(42);
+    });
+    CDialog dialog(IDD_MAIN);
+    EXPECT_EQ(dialog.DoModal(), 42);
+    EXPECT_FALSE(ownerEnabledDuring);
+    EXPECT_EQ(modality, Qt::WindowModal) << "window-modal, so the tray stays answerable";
+    EXPECT_TRUE(m_window->IsWindowEnabled());
+    EXPECT_EQ(dialog.m_hWnd, nullptr) << "the dialog's window is gone once DoModal returns";
+    EXPECT_EQ(Text(), "while the dialog is up");
+
+    // Escape in a modal dialog ends it through Cancel.
+    AfxSetModalHandler([](const ModalInfo& info) {
+        QWidget* dialogWidget = AfxWidgetOf(info.hwnd);
+        QWidget* focus = dialogWidget->focusWidget();
+        QTest::keyClick(focus ? focus : dialogWidget, Qt::Key_Escape);
+    });
+    CDialog second(IDD_MAIN);
+    EXPECT_EQ(second.DoModal(), IDCANCEL);
+}
+
+TEST_F(GuiTest, EnterPressesTheFocusedPushButton) {
+    WriteSettings("\"AutoCopy\"=dword:00000000\n");
+    Start();
+    SetText("to be cleared");
+    QWidget* clear = Widget(IDC_CLEAR);
+    clear->setFocus();
+    QTest::keyClick(clear, Qt::Key_Return);
+    EXPECT_EQ(Text(), "");
+    EXPECT_TRUE(IsWindow(m_windowHandle)) << "Enter on a push button is that button, not OK";
+}
