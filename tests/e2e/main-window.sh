@@ -3,6 +3,7 @@
 # it, the check boxes are saved, and the exit code is 0.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
+[ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
 
 settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
 
