@@ -27,4 +27,9 @@ public:
     std::string text() const;
     void setText(std::string_view text);
     std::string selectedText() const;
+
+protected:
+    // Ctrl+C and Ctrl+X copy exactly what WM_COPY copies (Qt's own copy would turn a
+    // no-break space into a space).
+    QMimeData* createMimeDataFromSelection() const override;
 };

@@ -68,6 +68,12 @@ std::string EditWidget::selectedText() const {
     return FromQt(withLineBreaks(textCursor().selectedText(), QStringLiteral("\n")));
 }
 
+QMimeData* EditWidget::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(ToQt(selectedText()));
+    return data;
+}
+
 namespace {
 
 void paste(EditWidget& edit) {

@@ -3,6 +3,7 @@
 #include "cipher/cipher.h"
 
 #include <QImage>
+#include <QTextCursor>
 
 namespace {
 
@@ -76,6 +77,19 @@ TEST_F(GuiTest, AutoPasteFollowsEveryChangeAndAClipboardWithoutTextEmptiesTheBox
     EXPECT_EQ(Text(), "back");
     Click(IDC_PASTE);
     EXPECT_EQ(Text(), "ignored");
+}
+
+TEST_F(GuiTest, CopyingASelectionWithTheKeyboardLeavesOnlyThatPartInTheBox) {
+    Start();
+    SetText("keep out\r\nsecret\xc2\xa0part\r\nkeep out");
+    TextBox()->setFocus();
+    QTextCursor cursor = TextBox()->textCursor();
+    cursor.setPosition(9);
+    cursor.setPosition(20, QTextCursor::KeepAnchor);
+    TextBox()->setTextCursor(cursor);
+    QTest::keyClick(TextBox(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ClipboardText(), "secret\xc2\xa0part") << "the no-break space stays one";
+    EXPECT_EQ(Text(), "secret\xc2\xa0part") << "Auto Paste takes the copy back";
 }
 
 TEST_F(GuiTest, EncryptWithBothAutoBoxesRepastesOnceThenDecryptRestores) {
