@@ -75,6 +75,11 @@ TEST_F(GuiTest, FirstStartShowsDefaultsAndCreatesTheSettingsSection) {
     EXPECT_FALSE(Widget(IDC_COPY)->isEnabled());
     EXPECT_EQ(TextBox()->geometry(), DialogRect({12, 12, 274, 129})) << "both auto boxes: wide";
     EXPECT_EQ(FocusIn(m_window), Widget(IDC_QUICKHELP));
+    EXPECT_EQ(TextBox()->font(), Widget(IDC_ENCRYPT)->font()) << "the Encrypt! button's font";
+    EXPECT_EQ(TextBox()->font().family(), "Liberation Sans");
+    EXPECT_TRUE(TextBox()->font().bold());
+    EXPECT_EQ(TextBox()->frameShadow(), QFrame::Sunken) << "the sunken edge";
+    EXPECT_EQ(TextBox()->focusPolicy() & Qt::TabFocus, 0) << "not a tab stop";
 
     QWidget* window = AfxWidgetOf(m_window->m_hWnd);
     EXPECT_EQ(window->windowTitle(), "Hushpad!");
