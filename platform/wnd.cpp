@@ -255,23 +255,6 @@ void CWnd::MapDialogRect(RECT* rect) const {
         AfxMapDialogRect(*record, rect);
 }
 
-void CWnd::GetWindowRect(RECT* rect) const {
-    *rect = {};
-    WindowRecord* record = recordOf(this);
-    if (!record || !record->widget)
-        return;
-    QWidget* widget = record->widget;
-    QRect frame = widget->isWindow() ? widget->frameGeometry()
-                                     : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    *rect = {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
-}
-
-void CWnd::GetClientRect(RECT* rect) const {
-    *rect = {};
-    if (WindowRecord* record = recordOf(this); record && record->widget)
-        *rect = {0, 0, record->widget->width(), record->widget->height()};
-}
-
 BOOL CWnd::DestroyWindow() {
     if (!m_hWnd)
         return FALSE;
@@ -450,10 +433,6 @@ BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
     CDataExchange exchange{bSaveAndValidate, this};
     DoDataExchange(&exchange);
     return TRUE;
-}
-
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
 // ---- CEdit ---------------------------------------------------------------------------------

@@ -122,8 +122,6 @@ public:
     DWORD GetExStyle() const;
     BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT nFlags = 0);
     void MapDialogRect(RECT* rect) const;
-    void GetWindowRect(RECT* rect) const; // screen pixels
-    void GetClientRect(RECT* rect) const; // pixels
 
     virtual BOOL DestroyWindow();
 
@@ -183,7 +181,6 @@ protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     // Runs DoDataExchange: FALSE loads the controls, TRUE saves them.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
