@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +95,16 @@ LRESULT dialogProcessing(WindowRecord& record, UINT message, WPARAM wParam) {
         case SC_CLOSE:
             return WindowSystem::instance().send(record.hwnd, WM_CLOSE, 0, 0);
         case SC_MINIMIZE:
-            record.widget->showMinimized();
+            if (record.widget)
+                record.widget->showMinimized();
             return 0;
         case SC_RESTORE:
-            record.widget->showNormal();
-            record.widget->activateWindow();
+            if (record.widget) {
+                record.widget->showNormal();
+                record.widget->activateWindow();
+            }
             return 0;
         }
-        return 0;
-    case WM_SETICON:
         return 0;
     default:
         return 0;
@@ -147,7 +146,10 @@ void WindowSystem::destroy(HWND hwnd) {
     if (!record)
         return;
     send(hwnd, WM_DESTROY, 0, 0);
-    for (HWND child : std::vector<HWND>(find(hwnd) ? find(hwnd)->children : std::vector<HWND>{}))
+    std::vector<HWND> children;
+    if (WindowRecord* current = find(hwnd))
+        children = current->children;
+    for (HWND child : children)
         destroy(child);
     send(hwnd, WM_NCDESTROY, 0, 0);
 
