@@ -26,7 +26,8 @@ public:
     void applyExStyle(DWORD exStyle);
     std::string text() const;
     void setText(std::string_view text);
-    std::string selectedText() const;
+    // The selection as the clipboard carries it, with LF line breaks.
+    QString selectedText() const;
 
 protected:
     // Ctrl+C and Ctrl+X copy exactly what WM_COPY copies (Qt's own copy would turn a

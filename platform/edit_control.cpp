@@ -64,13 +64,19 @@ void EditWidget::setText(std::string_view text) {
     setPlainText(ToQt(text));
 }
 
-std::string EditWidget::selectedText() const {
-    return FromQt(withLineBreaks(textCursor().selectedText(), QStringLiteral("\n")));
+QString EditWidget::selectedText() const {
+    const QTextCursor cursor = textCursor();
+    // A selection of everything (what every copy of the program makes) reads faster whole.
+    const bool everything =
+        cursor.selectionStart() == 0 && cursor.selectionEnd() == document()->characterCount() - 1;
+    // The desktop's clipboard carries LF line breaks.
+    return withLineBreaks(everything ? document()->toRawText() : cursor.selectedText(),
+                          QStringLiteral("\n"));
 }
 
 QMimeData* EditWidget::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
-    data->setText(ToQt(selectedText()));
+    data->setText(selectedText());
     return data;
 }
 
@@ -88,11 +94,10 @@ void paste(EditWidget& edit) {
 }
 
 void copy(EditWidget& edit) {
-    std::string selected = edit.selectedText();
-    if (selected.empty())
+    QString selected = edit.selectedText();
+    if (selected.isEmpty())
         return;
-    // The desktop's clipboard carries LF line breaks.
-    QGuiApplication::clipboard()->setText(ToQt(selected), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(selected, QClipboard::Clipboard);
 }
 
 void setSelection(EditWidget& edit, int start, int end) {
