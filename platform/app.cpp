@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -159,8 +160,13 @@ BOOL LoadString(UINT nID, CString& text) {
 
 namespace {
 
-std::vector<std::unique_ptr<QIcon>>& icons() {
-    static std::vector<std::unique_ptr<QIcon>> table;
+struct IconEntry {
+    UINT id;
+    QIcon icon;
+};
+
+std::vector<IconEntry>& icons() {
+    static std::vector<IconEntry> table;
     return table;
 }
 
@@ -187,13 +193,17 @@ template <class Handle> std::size_t indexOf(Handle handle) {
 } // namespace
 
 HICON LoadIcon(UINT nIDResource) {
+    // Loaded once per resource; later loads share the handle.
+    for (std::size_t i = 0; i < icons().size(); ++i)
+        if (icons()[i].id == nIDResource)
+            return handleFor<HICON>(i);
     for (const IconResource& resource : AfxProgramResources().icons) {
         if (resource.id != nIDResource)
             continue;
-        auto icon = std::make_unique<QIcon>();
+        QIcon icon;
         for (const char* const* image : resource.images)
-            icon->addPixmap(QPixmap(image));
-        icons().push_back(std::move(icon));
+            icon.addPixmap(QPixmap(image));
+        icons().push_back({nIDResource, icon});
         return handleFor<HICON>(icons().size() - 1);
     }
     return nullptr;
@@ -201,7 +211,7 @@ HICON LoadIcon(UINT nIDResource) {
 
 const QIcon* AfxIconOf(HICON icon) {
     std::size_t index = indexOf(icon);
-    return icon && index < icons().size() ? icons()[index].get() : nullptr;
+    return icon && index < icons().size() ? &icons()[index].icon : nullptr;
 }
 
 HFONT AfxDialogFont(const char* face, int points, int weight) {
@@ -212,7 +222,7 @@ HFONT AfxDialogFont(const char* face, int points, int weight) {
     // The templates name a Windows font that Linux lacks; Liberation Sans has its metrics.
     QFont font(name == "MS Sans Serif" || name == "MS Shell Dlg" ? QStringLiteral("Liberation Sans")
                                                                  : ToQt(name));
-    font.setPixelSize(points * 96 / 72 + ((points * 96) % 72 >= 36 ? 1 : 0));
+    font.setPixelSize(static_cast<int>(std::lround(points * 96 / 72.0))); // points at 96 dpi
     font.setWeight(weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
     fonts().push_back({name, points, weight, font});
     return handleFor<HFONT>(fonts().size() - 1);

@@ -24,6 +24,18 @@ void WriteSetting(const IntSetting& setting, int value) {
     AfxGetApp()->WriteProfileInt(SETTINGS_SECTION, setting.name, value);
 }
 
+// The check boxes kept in the settings, in the order they are loaded and saved.
+struct CheckBoxSetting {
+    int id;
+    const IntSetting& setting;
+};
+constexpr CheckBoxSetting CHECK_BOX_SETTINGS[] = {
+    {IDC_AUTOPASTE, SETTING_AUTOPASTE},
+    {IDC_WORDWRAP, SETTING_WRAP},
+    {IDC_AUTOCOPY, SETTING_AUTOCOPY},
+    {IDC_SHOWINTRAY, SETTING_TRAYICON},
+};
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CHushpadDlg, CDialog)
@@ -57,13 +69,7 @@ CHushpadDlg::CHushpadDlg(CWnd* pParent)
     m_hWndNextViewer = nullptr;
     m_hWndNextViewer = SetClipboardViewer(m_hWnd);
 
-    const std::pair<int, const IntSetting&> boxes[] = {
-        {IDC_AUTOPASTE, SETTING_AUTOPASTE},
-        {IDC_WORDWRAP, SETTING_WRAP},
-        {IDC_AUTOCOPY, SETTING_AUTOCOPY},
-        {IDC_SHOWINTRAY, SETTING_TRAYICON},
-    };
-    for (const auto& [id, setting] : boxes)
+    for (const auto& [id, setting] : CHECK_BOX_SETTINGS)
         GetDlgItem(id)->SendMessage(BM_SETCHECK,
                                     ReadSetting(setting) ? BST_CHECKED : BST_UNCHECKED);
 
@@ -121,14 +127,8 @@ void CHushpadDlg::OnCancel() {
 void CHushpadDlg::OnDestroy() {
     ChangeClipboardChain(m_hWnd, m_hWndNextViewer);
 
-    WriteSetting(SETTING_AUTOPASTE,
-                 static_cast<int>(GetDlgItem(IDC_AUTOPASTE)->SendMessage(BM_GETCHECK)));
-    WriteSetting(SETTING_WRAP,
-                 static_cast<int>(GetDlgItem(IDC_WORDWRAP)->SendMessage(BM_GETCHECK)));
-    WriteSetting(SETTING_AUTOCOPY,
-                 static_cast<int>(GetDlgItem(IDC_AUTOCOPY)->SendMessage(BM_GETCHECK)));
-    WriteSetting(SETTING_TRAYICON,
-                 static_cast<int>(GetDlgItem(IDC_SHOWINTRAY)->SendMessage(BM_GETCHECK)));
+    for (const auto& [id, setting] : CHECK_BOX_SETTINGS)
+        WriteSetting(setting, static_cast<int>(GetDlgItem(id)->SendMessage(BM_GETCHECK)));
 
     // Tray icon: removed here, after the state above is saved.
 
