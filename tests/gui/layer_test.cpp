@@ -1,6 +1,15 @@
 // The toolkit layer's modal loops and keyboard interface, seen through the main window.
 #include "gui_fixture.h"
 
+namespace {
+
+QWidget* Focused() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : QApplication::activeWindow();
+}
+
+} // namespace
+
 TEST_F(GuiTest, ModalDialogDisablesItsOwnerKeepsClipboardNewsFlowingAndReturnsItsCode) {
     Start();
     QWidget* mainWidget = AfxWidgetOf(m_window->m_hWnd);
@@ -43,4 +52,14 @@ TEST_F(GuiTest, EnterPressesTheFocusedPushButton) {
     QTest::keyClick(clear, Qt::Key_Return);
     EXPECT_EQ(Text(), "");
     EXPECT_TRUE(IsWindow(m_windowHandle)) << "Enter on a push button is that button, not OK";
+}
+
+TEST_F(GuiTest, AltAndTheMarkedLetterPressesThatButton) {
+    Start();
+    QWidget* mainWidget = AfxWidgetOf(m_window->m_hWnd);
+    mainWidget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWidget));
+    QSignalSpy clicks(Button(IDC_ABOUT), &QAbstractButton::clicked); // "&About"
+    QTest::keyClick(Focused(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(clicks.count() == 1 || clicks.wait(1000));
 }
