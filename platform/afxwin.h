@@ -3,12 +3,12 @@
 
 #include "platform/app.h"
 #include "platform/cstring.h"
+#include "platform/dialog.h"
+#include "platform/edit.h"
+#include "platform/menu.h"
 #include "platform/resources.h"
 #include "platform/types.h"
 #include "platform/wnd.h"
-
-HICON LoadIcon(UINT nIDResource);
-BOOL LoadString(UINT nID, CString& text);
 
 // The clipboard viewer chain: the platform tells its head of every change of the clipboard.
 HWND SetClipboardViewer(HWND hWndNewViewer);

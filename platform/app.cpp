@@ -1,14 +1,15 @@
+#include "platform/app.h"
+
+#include "platform/qt_text.h"
+#include "platform/resources.h"
 #include "platform/store/profile_store.h"
-#include "platform/window_system.h"
+#include "platform/testing.h"
+#include "platform/wnd.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFont>
-#include <QIcon>
-#include <QPixmap>
 
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -79,12 +80,6 @@ void PostQuitMessage(int nExitCode) {
             Qt::QueuedConnection);
 }
 
-bool AfxQuitPosted(int* exitCode) {
-    if (exitCode)
-        *exitCode = g_quit.exitCode;
-    return g_quit.posted;
-}
-
 void AfxResetQuit() {
     g_quit = {};
 }
@@ -127,9 +122,10 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     if (app->m_pszAppName.IsEmpty()) {
         CString title;
-        app->m_pszAppName = LoadString(AFX_IDS_APP_TITLE, title) && !title.IsEmpty()
-                                ? title
-                                : CString(FromQt(executableTitle(argc > 0 ? argv[0] : nullptr)));
+        app->m_pszAppName =
+            LoadString(AFX_IDS_APP_TITLE, title) && !title.IsEmpty()
+                ? title
+                : CString(layer::fromQt(executableTitle(argc > 0 ? argv[0] : nullptr)));
     }
     app->m_nCmdShow = SW_SHOWDEFAULT;
     g_quit = {};
@@ -140,95 +136,4 @@ int AfxWinMain(int argc, char** argv) {
         return app->ExitInstance();
     }
     return app->Run();
-}
-
-QString AfxAppTitle() {
-    CWinApp* app = AfxGetApp();
-    return app ? ToQt(app->m_pszAppName.str()) : QString();
-}
-
-// ---- Resources: strings, icons, fonts -------------------------------------------------------
-
-BOOL LoadString(UINT nID, CString& text) {
-    for (const StringResource& entry : AfxProgramResources().strings)
-        if (entry.id == nID) {
-            text = entry.text;
-            return TRUE;
-        }
-    return FALSE;
-}
-
-namespace {
-
-struct IconEntry {
-    UINT id;
-    QIcon icon;
-};
-
-std::vector<IconEntry>& icons() {
-    static std::vector<IconEntry> table;
-    return table;
-}
-
-struct FontEntry {
-    std::string face;
-    int points;
-    int weight;
-    QFont font;
-};
-
-std::vector<FontEntry>& fonts() {
-    static std::vector<FontEntry> table;
-    return table;
-}
-
-// Handles are 1-based indexes into the tables, so that null stays "none".
-template <class Handle> Handle handleFor(std::size_t index) {
-    return reinterpret_cast<Handle>(static_cast<std::uintptr_t>(index + 1));
-}
-template <class Handle> std::size_t indexOf(Handle handle) {
-    return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(handle)) - 1;
-}
-
-} // namespace
-
-HICON LoadIcon(UINT nIDResource) {
-    // Loaded once per resource; later loads share the handle.
-    for (std::size_t i = 0; i < icons().size(); ++i)
-        if (icons()[i].id == nIDResource)
-            return handleFor<HICON>(i);
-    for (const IconResource& resource : AfxProgramResources().icons) {
-        if (resource.id != nIDResource)
-            continue;
-        QIcon icon;
-        for (const char* const* image : resource.images)
-            icon.addPixmap(QPixmap(image));
-        icons().push_back({nIDResource, icon});
-        return handleFor<HICON>(icons().size() - 1);
-    }
-    return nullptr;
-}
-
-const QIcon* AfxIconOf(HICON icon) {
-    std::size_t index = indexOf(icon);
-    return icon && index < icons().size() ? &icons()[index].icon : nullptr;
-}
-
-HFONT AfxDialogFont(const char* face, int points, int weight) {
-    std::string name = face ? face : "";
-    for (std::size_t i = 0; i < fonts().size(); ++i)
-        if (fonts()[i].face == name && fonts()[i].points == points && fonts()[i].weight == weight)
-            return handleFor<HFONT>(i);
-    // The templates name a Windows font that Linux lacks; Liberation Sans has its metrics.
-    QFont font(name == "MS Sans Serif" || name == "MS Shell Dlg" ? QStringLiteral("Liberation Sans")
-                                                                 : ToQt(name));
-    font.setPixelSize(static_cast<int>(std::lround(points * 96 / 72.0))); // points at 96 dpi
-    font.setWeight(weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
-    fonts().push_back({name, points, weight, font});
-    return handleFor<HFONT>(fonts().size() - 1);
-}
-
-const QFont* AfxFontOf(HFONT font) {
-    std::size_t index = indexOf(font);
-    return font && index < fonts().size() ? &fonts()[index].font : nullptr;
 }

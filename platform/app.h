@@ -43,7 +43,8 @@ private:
 CWinApp* AfxGetApp();
 
 // The program's entry: sets up the toolkit, runs InitApplication, InitInstance and the
-// message loop of the one application object, and returns the process exit code.
+// message loop of the one application object, and returns the process exit code. The
+// resource table must have been handed over (AfxSetResourceTable) before.
 int AfxWinMain(int argc, char** argv);
 
 // Posts the quit message: the message loop ends with this exit code.

@@ -1,6 +1,6 @@
 // The clipboard viewer chain. The layer knows only the chain's head; each viewer keeps its
 // own next viewer and passes notifications on.
-#include "platform/window_system.h"
+#include "platform/afxwin.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

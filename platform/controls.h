@@ -1,36 +1,28 @@
-// The Qt widgets behind the layer's windows: top-level dialog windows and the edit control.
+// The child controls of a dialog: push buttons, check boxes, group boxes, static texts and
+// icons, and edit boxes, made from a class name and a style as a template gives them.
 #pragma once
 
 #include "platform/types.h"
 
-#include <QPlainTextEdit>
-#include <QWidget>
+#include <QCheckBox>
 
-// A top-level window built from a dialog template. A close request from the window manager
-// reaches the program as the Close system command instead of closing the window.
-class DialogWidget : public QWidget {
+namespace layer {
+
+// A control of this class and style at this rectangle (pixels) of its parent, which takes it
+// as its last child.
+HWND createControl(HWND parent, const char* className, int id, const char* text, const RECT& pixels,
+                   DWORD style);
+
+} // namespace layer
+
+// A check box whose indicator is drawn whole, centred in the control's height, however low
+// the control: the templates' check boxes are lower than the style's indicator.
+class CheckBoxWidget : public QCheckBox {
 public:
-    explicit DialogWidget(QWidget* owner);
+    CheckBoxWidget(const QString& text, QWidget* parent);
+    // Where the indicator is drawn, in the widget's coordinates.
+    QRect indicatorRect() const;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-};
-
-// A multi-line edit control. Its text reads and writes as the user put it in: a no-break
-// space stays one, line breaks read back as CR LF.
-class EditWidget : public QPlainTextEdit {
-public:
-    explicit EditWidget(QWidget* parent);
-
-    void applyStyle(DWORD style);
-    void applyExStyle(DWORD exStyle);
-    std::string text() const;
-    void setText(std::string_view text);
-    // The selection as the clipboard carries it, with LF line breaks.
-    QString selectedText() const;
-
-protected:
-    // Ctrl+C and Ctrl+X copy exactly what WM_COPY copies (Qt's own copy would turn a
-    // no-break space into a space).
-    QMimeData* createMimeDataFromSelection() const override;
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -1,22 +1,16 @@
-#include "platform/controls.h"
+#include "platform/edit_control.h"
+
+#include "platform/qt_text.h"
 #include "platform/window_system.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-QString ToQt(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string FromQt(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+using layer::fromQt;
+using layer::toQt;
 
 namespace {
 
@@ -56,12 +50,12 @@ void EditWidget::applyExStyle(DWORD exStyle) {
 
 std::string EditWidget::text() const {
     // toRawText keeps what the user put in; toPlainText would turn a no-break space into a space.
-    return FromQt(withLineBreaks(document()->toRawText(), QStringLiteral("\r\n")));
+    return fromQt(withLineBreaks(document()->toRawText(), QStringLiteral("\r\n")));
 }
 
 void EditWidget::setText(std::string_view text) {
     // CR LF, a lone LF and a lone CR each become one line break.
-    setPlainText(ToQt(text));
+    setPlainText(toQt(text));
 }
 
 QString EditWidget::selectedText() const {
@@ -118,7 +112,9 @@ void setSelection(EditWidget& edit, int start, int end) {
 
 } // namespace
 
-LRESULT AfxEditProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace layer {
+
+LRESULT editProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* edit = dynamic_cast<EditWidget*>(record.widget.data());
     if (!edit)
         return 0;
@@ -140,3 +136,5 @@ LRESULT AfxEditProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPA
         return 0;
     }
 }
+
+} // namespace layer

@@ -1,11 +1,10 @@
 // The program's resources as data: dialog templates (controls, identifiers, texts, positions
-// in dialog units, styles), the string table and the icons. The program defines one
-// ResourceTable (AfxProgramResources); the layer builds windows from it.
+// in dialog units, styles), the string table and the icons. The program hands its table to
+// the layer at start-up (AfxSetResourceTable); the layer builds windows from it.
 #pragma once
 
 #include "platform/types.h"
 
-#include <initializer_list>
 #include <vector>
 
 // Control classes of a template.
@@ -50,5 +49,9 @@ struct ResourceTable {
     std::vector<IconResource> icons;
 };
 
-// Defined by the program (res/).
-const ResourceTable& AfxProgramResources();
+// The table every later look-up uses. It must outlive the program's windows.
+void AfxSetResourceTable(const ResourceTable& table);
+
+class CString;
+BOOL LoadString(UINT nID, CString& text);
+HICON LoadIcon(UINT nIDResource);

@@ -24,13 +24,9 @@ using ModalHandler = std::function<void(const ModalInfo&)>;
 void AfxSetModalHandler(ModalHandler handler);
 // Ends the innermost modal loop with this result, as if the user had answered.
 void AfxEndModal(int result);
-// How many modal loops are running now.
-int AfxModalDepth();
 
 // The toolkit widget of a window, for tests that look at what a user sees.
 QWidget* AfxWidgetOf(HWND hwnd);
-HWND AfxHandleOf(const QWidget* widget);
 
-// Whether PostQuitMessage has been called since the last message loop ended, and its code.
-bool AfxQuitPosted(int* exitCode = nullptr);
+// Forgets a quit message posted by an earlier test's window.
 void AfxResetQuit();

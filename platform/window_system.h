@@ -1,19 +1,20 @@
-// Inside the toolkit layer: the table of windows behind the handles, each window's kind and
-// its Qt widget, the default processing of each kind, and creation and destruction.
+// Inside the toolkit layer: the table of windows behind the handles. Each window has a kind,
+// its Qt widget, its place among its parent's children and, when the program made it, the
+// program's object. Only WindowSystem touches the table.
 #pragma once
 
-#include "platform/afxwin.h"
-#include "platform/testing.h"
+#include "platform/types.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
-enum class WindowKind { Dialog, PushButton, CheckBox, GroupBox, Static, Edit };
+class CWnd;
+
+enum class WindowKind { Dialog, PushButton, CheckBox, GroupBox, Static, Icon, Edit };
 
 struct WindowRecord {
     HWND hwnd = nullptr;
@@ -32,51 +33,39 @@ struct WindowRecord {
     int baseUnitY = 0;
 };
 
-struct WindowSystem {
+class WindowSystem {
+public:
     static WindowSystem& instance();
 
     WindowRecord* find(HWND hwnd);
+    // The window a widget belongs to: the widget's own, or its nearest ancestor's.
     WindowRecord* fromWidget(const QWidget* widget);
+    // Takes a new window into the table; a child joins the end of its parent's children.
     HWND add(WindowKind kind, QWidget* widget, HWND parent, int id, DWORD style);
 
     LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    // The default processing of each kind of window.
-    LRESULT defaultProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
+    bool post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     // WM_DESTROY to the window, then its children destroyed, then WM_NCDESTROY, after which
     // the attached object hears PostNcDestroy.
     void destroy(HWND hwnd);
 
-    // Top-level windows built from a template, and a control of one.
-    HWND createDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND owner);
-    HWND createControl(HWND parent, const char* className, int id, const char* text,
-                       const RECT& pixels, DWORD style);
+    // A top-level window came on screen; the last one shown that is still visible stands in
+    // for the active window where the desktop has none (no window manager).
+    void shown(HWND hwnd);
+    WindowRecord* lastShownVisible();
 
-    void notifyParent(HWND control, WORD code);
-    void installKeyboardInterface();
-
-    std::unordered_map<HWND, std::unique_ptr<WindowRecord>> windows;
-    std::uintptr_t nextHandle = 0x1000;
-    std::vector<HWND> topLevelOrder; // dialogs in the order they were shown
+private:
+    std::unordered_map<HWND, std::unique_ptr<WindowRecord>> m_windows;
+    std::uintptr_t m_nextHandle = 0x1000;
+    std::vector<HWND> m_shownOrder;
 };
 
-// Conversions between CString (UTF-8 bytes, CR LF line breaks) and the toolkit's text.
-QString ToQt(std::string_view bytes);
-std::string FromQt(const QString& text);
+namespace layer {
 
-// Fonts and icons behind their handles.
-HFONT AfxDialogFont(const char* face, int points, int weight);
-const QFont* AfxFontOf(HFONT font);
-const QIcon* AfxIconOf(HICON icon);
+// The default processing of each kind of window.
+LRESULT defaultProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT dialogProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT buttonProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT editProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The program's title, used as the caption of message boxes.
-QString AfxAppTitle();
-
-// Modal loops the layer runs (dialogs, message boxes), innermost last, so a test can answer
-// them as they open.
-void AfxModalStarted(const ModalInfo& info, std::function<void(int)> end);
-void AfxModalEnded();
-
-// Dialog units of a dialog to pixels: x * baseX / 4, y * baseY / 8.
-void AfxMapDialogRect(const WindowRecord& dialog, RECT* rect);
-// The default processing of an edit control (text, selection, clipboard).
-LRESULT AfxEditProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
+} // namespace layer

@@ -1,10 +1,17 @@
-#include "platform/controls.h"
+#include "platform/wnd.h"
+
+#include "platform/dialog_builder.h"
+#include "platform/edit_control.h"
+#include "platform/qt_text.h"
 #include "platform/window_system.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
+
+#include <vector>
+
+using layer::fromQt;
+using layer::toQt;
 
 namespace {
 
@@ -38,9 +45,12 @@ WindowRecord* recordOf(const CWnd* wnd) {
     return wnd ? WindowSystem::instance().find(wnd->m_hWnd) : nullptr;
 }
 
-} // namespace
+QWidget* widgetOf(const CWnd* wnd) {
+    WindowRecord* record = recordOf(wnd);
+    return record ? record->widget.data() : nullptr;
+}
 
-// ---- CWnd ----------------------------------------------------------------------------------
+} // namespace
 
 CWnd::~CWnd() {
     if (WindowRecord* record = recordOf(this); record && record->attached == this) {
@@ -72,8 +82,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     WindowRecord* record = recordOf(this);
-    return record ? WindowSystem::instance().defaultProcessing(*record, message, wParam, lParam)
-                  : 0;
+    return record ? layer::defaultProcessing(*record, message, wParam, lParam) : 0;
 }
 
 LRESULT CWnd::Default() {
@@ -101,7 +110,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::PostMessage(m_hWnd, message, wParam, lParam);
+    return WindowSystem::instance().post(m_hWnd, message, wParam, lParam);
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const {
@@ -113,11 +122,6 @@ CWnd* CWnd::GetDlgItem(int nID) const {
             control && control->id == nID)
             return FromHandle(child);
     return nullptr;
-}
-
-int CWnd::GetDlgCtrlID() const {
-    WindowRecord* record = recordOf(this);
-    return record ? record->id : 0;
 }
 
 BOOL CWnd::EnableWindow(BOOL bEnable) {
@@ -138,10 +142,9 @@ BOOL CWnd::IsWindowEnabled() const {
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) {
-    WindowRecord* record = recordOf(this);
-    if (!record || !record->widget)
+    QWidget* widget = widgetOf(this);
+    if (!widget)
         return FALSE;
-    QWidget* widget = record->widget;
     BOOL wasVisible = widget->isVisible();
     const bool topLevel = widget->isWindow();
     switch (nCmdShow) {
@@ -149,10 +152,8 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
         widget->hide();
         break;
     case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
         widget->showMinimized();
         break;
-    case SW_RESTORE:
     case SW_SHOWNORMAL:
         if (topLevel) {
             widget->showNormal();
@@ -168,70 +169,44 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
             widget->activateWindow();
         break;
     }
+    if (topLevel && widget->isVisible())
+        WindowSystem::instance().shown(m_hWnd);
     return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const {
-    WindowRecord* record = recordOf(this);
-    return record && record->widget && record->widget->isVisible();
-}
-
-CWnd* CWnd::SetFocus() {
-    CWnd* previous = GetFocus();
-    if (WindowRecord* record = recordOf(this); record && record->widget)
-        record->widget->setFocus(Qt::OtherFocusReason);
-    return previous;
-}
-
-CWnd* CWnd::GetFocus() {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        if (QWidget* active = QApplication::activeWindow())
-            focus = active->focusWidget();
-    WindowRecord* record = WindowSystem::instance().fromWidget(focus);
-    return record ? FromHandle(record->hwnd) : nullptr;
+void CWnd::SetFocus() {
+    if (QWidget* widget = widgetOf(this))
+        widget->setFocus(Qt::OtherFocusReason);
 }
 
 void CWnd::GetWindowText(CString& text) const {
-    WindowRecord* record = recordOf(this);
-    if (!record || !record->widget) {
+    QWidget* widget = widgetOf(this);
+    if (!widget) {
         text.Empty();
         return;
     }
-    QWidget* widget = record->widget;
     if (auto* edit = dynamic_cast<EditWidget*>(widget))
         text = edit->text();
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        text = FromQt(button->text());
+        text = fromQt(button->text());
     else if (widget->isWindow())
-        text = FromQt(widget->windowTitle());
+        text = fromQt(widget->windowTitle());
     else
-        text = FromQt(widget->property("text").toString());
+        text = fromQt(widget->property("text").toString());
 }
 
 void CWnd::SetWindowText(const CString& text) {
-    WindowRecord* record = recordOf(this);
-    if (!record || !record->widget)
+    QWidget* widget = widgetOf(this);
+    if (!widget)
         return;
-    QWidget* widget = record->widget;
     if (auto* edit = dynamic_cast<EditWidget*>(widget))
         edit->setText(text.str());
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        button->setText(ToQt(text.str()));
+        button->setText(toQt(text.str()));
     else if (widget->isWindow())
-        widget->setWindowTitle(ToQt(text.str()));
+        widget->setWindowTitle(toQt(text.str()));
     else
-        widget->setProperty("text", ToQt(text.str()));
-}
-
-DWORD CWnd::GetStyle() const {
-    WindowRecord* record = recordOf(this);
-    return record ? record->style : 0;
-}
-
-DWORD CWnd::GetExStyle() const {
-    WindowRecord* record = recordOf(this);
-    return record ? record->exStyle : 0;
+        widget->setProperty("text", toQt(text.str()));
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT nFlags) {
@@ -252,7 +227,7 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT nFlags) {
 
 void CWnd::MapDialogRect(RECT* rect) const {
     if (WindowRecord* record = recordOf(this))
-        AfxMapDialogRect(*record, rect);
+        layer::mapDialogRect(*record, rect);
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -262,226 +237,11 @@ BOOL CWnd::DestroyWindow() {
     return TRUE;
 }
 
-// ---- CMenu ---------------------------------------------------------------------------------
-
-CMenu::~CMenu() {
-    DestroyMenu();
-}
-
-BOOL CMenu::CreatePopupMenu() {
-    static std::uintptr_t next = 0x1;
-    if (m_hMenu)
-        return FALSE;
-    m_hMenu = reinterpret_cast<HMENU>(next++);
-    return TRUE;
-}
-
-BOOL CMenu::DestroyMenu() {
-    if (!m_hMenu)
-        return FALSE;
-    m_hMenu = nullptr;
-    return TRUE;
-}
-
-// ---- CDialog -------------------------------------------------------------------------------
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd){WM_INITDIALOG, 0, 0, AFX_HANDLER(return me->OnInitDialog())},
-    ON_COMMAND(IDOK, OnOK) ON_COMMAND(IDCANCEL, OnCancel) END_MESSAGE_MAP()
-
-        namespace {
-
-    const DialogTemplate* findTemplate(UINT id) {
-        for (const DialogTemplate& dialog : AfxProgramResources().dialogs)
-            if (dialog.id == id)
-                return &dialog;
-        return nullptr;
-    }
-
-    // The dialog's owner: the given parent, else the program's active window.
-    HWND ownerFor(CWnd * parent) {
-        if (parent)
-            return parent->m_hWnd;
-        CWnd* active = AfxGetActiveWindow();
-        return active ? active->m_hWnd : nullptr;
-    }
-
-    void focusFirstTabStop(WindowRecord & dialog) {
-        for (HWND child : dialog.children) {
-            WindowRecord* control = WindowSystem::instance().find(child);
-            if (control && control->widget && (control->style & WS_TABSTOP) &&
-                control->widget->isEnabled()) {
-                control->widget->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        }
-    }
-
-    // Builds the window, runs OnInitDialog inside, and applies the focus it asks for.
-    HWND createFromTemplate(CDialog * dialog, UINT templateId, HWND owner) {
-        const DialogTemplate* dialogTemplate = findTemplate(templateId);
-        if (!dialogTemplate)
-            return nullptr;
-        auto& system = WindowSystem::instance();
-        HWND hwnd = system.createDialog(dialog, *dialogTemplate, owner);
-        if (system.send(hwnd, WM_INITDIALOG, 0, 0))
-            if (WindowRecord* record = system.find(hwnd))
-                focusFirstTabStop(*record);
-        return hwnd;
-    }
-
-    void showDialog(HWND hwnd) {
-        auto& system = WindowSystem::instance();
-        WindowRecord* record = system.find(hwnd);
-        if (!record || !record->widget)
-            return;
-        record->widget->show();
-        record->widget->raise();
-        record->widget->activateWindow();
-        system.topLevelOrder.push_back(hwnd);
-    }
-
-} // namespace
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
-
-BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
-    m_nIDTemplate = nIDTemplate;
-    m_pParentWnd = pParentWnd;
-    HWND hwnd = createFromTemplate(this, nIDTemplate, pParentWnd ? pParentWnd->m_hWnd : nullptr);
-    if (!hwnd)
-        return FALSE;
-    if (WindowRecord* record = WindowSystem::instance().find(hwnd);
-        record && (record->style & WS_VISIBLE))
-        showDialog(hwnd);
-    return TRUE;
-}
-
-int CDialog::DoModal() {
-    auto& system = WindowSystem::instance();
-    HWND owner = ownerFor(m_pParentWnd);
-    m_modal = true;
-    m_modalDone = false;
-    m_modalResult = -1;
-    HWND hwnd = createFromTemplate(this, m_nIDTemplate, owner);
-    if (!hwnd) {
-        m_modal = false;
-        return -1;
-    }
-    CWnd* ownerWnd = CWnd::FromHandle(owner);
-    BOOL ownerWasDisabled = ownerWnd ? ownerWnd->EnableWindow(FALSE) : TRUE;
-    if (WindowRecord* record = system.find(hwnd); record && record->widget) {
-        // Window-modal, not application-modal: the tray icon stays answerable.
-        if (ownerWnd)
-            record->widget->setWindowModality(Qt::WindowModal);
-        showDialog(hwnd);
-    }
-
-    QEventLoop loop;
-    if (!m_modalDone) {
-        CString caption;
-        GetWindowText(caption);
-        ModalInfo info{ModalInfo::Kind::Dialog, caption.str(), {}, 0, m_nIDTemplate, hwnd};
-        AfxModalStarted(info, [this](int result) { EndDialog(result); });
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
-        m_modalLoop = &loop;
-        loop.exec();
-        m_modalLoop = nullptr;
-        AfxModalEnded();
-    }
-
-    if (ownerWnd && !ownerWasDisabled)
-        ownerWnd->EnableWindow(TRUE);
-    if (WindowRecord* ownerRecord = system.find(owner); ownerRecord && ownerRecord->widget)
-        ownerRecord->widget->activateWindow();
-    DestroyWindow();
-    m_modal = false;
-    return m_modalResult;
-}
-
-void CDialog::EndDialog(int nResult) {
-    if (m_modal) {
-        m_modalResult = nResult;
-        m_modalDone = true;
-        if (m_modalLoop)
-            m_modalLoop->quit();
-        return;
-    }
-    ShowWindow(SW_HIDE);
-}
-
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialog::OnOK() {
-    if (!UpdateData(TRUE))
-        return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
-void CDialog::DoDataExchange(CDataExchange* pDX) {
-    (void)pDX;
-}
-
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange exchange{bSaveAndValidate, this};
-    DoDataExchange(&exchange);
-    return TRUE;
-}
-
-// ---- CEdit ---------------------------------------------------------------------------------
-
-BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-    if (m_hWnd || !pParentWnd)
-        return FALSE;
-    auto& system = WindowSystem::instance();
-    HWND hwnd =
-        system.createControl(pParentWnd->m_hWnd, WC_EDIT, static_cast<int>(nID), "", rect, dwStyle);
-    if (WindowRecord* record = system.find(hwnd))
-        record->attached = this;
-    m_hWnd = hwnd;
-    return hwnd != nullptr;
-}
-
-void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll) {
-    SendMessage(EM_SETSEL, static_cast<WPARAM>(nStartChar), nEndChar);
-    if (!bNoScroll)
-        SendMessage(EM_SCROLLCARET, 0, 0);
-}
-
-// ---- Free functions ------------------------------------------------------------------------
-
 CWnd* AfxGetActiveWindow() {
     auto& system = WindowSystem::instance();
     if (WindowRecord* active = system.fromWidget(QApplication::activeWindow()))
         return CWnd::FromHandle(active->hwnd);
     // No window has the desktop's focus (for example no window manager): the one shown last.
-    for (auto it = system.topLevelOrder.rbegin(); it != system.topLevelOrder.rend(); ++it)
-        if (WindowRecord* record = system.find(*it);
-            record && record->widget && record->widget->isVisible())
-            return CWnd::FromHandle(record->hwnd);
-    return nullptr;
-}
-
-LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return WindowSystem::instance().send(hWnd, message, wParam, lParam);
-}
-
-BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!IsWindow(hWnd) || !qApp)
-        return FALSE;
-    QMetaObject::invokeMethod(
-        qApp, [=] { WindowSystem::instance().send(hWnd, message, wParam, lParam); },
-        Qt::QueuedConnection);
-    return TRUE;
-}
-
-BOOL IsWindow(HWND hWnd) {
-    return WindowSystem::instance().find(hWnd) != nullptr;
+    WindowRecord* last = system.lastShownVisible();
+    return last ? CWnd::FromHandle(last->hwnd) : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "platform/resources.h"
+#include "res/resources.h"
 
 #include "res/resource.h"
 
@@ -45,7 +45,7 @@ DialogTemplate mainDialog() {
 
 } // namespace
 
-const ResourceTable& AfxProgramResources() {
+const ResourceTable& HushpadResources() {
     static const ResourceTable table{
         {mainDialog()},
         {{AFX_IDS_APP_TITLE, APP_TITLE_TEXT}},

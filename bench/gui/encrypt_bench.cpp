@@ -6,7 +6,10 @@
 #include "res/resource.h"
 #include "ui/hushpad_dlg.h"
 
+#include "platform/resources.h"
+#include "res/resources.h"
 #include <QAbstractButton>
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    AfxSetResourceTable(HushpadResources());
     LoadString(AFX_IDS_APP_TITLE, theApp.m_pszAppName);
     theApp.InitApplication();
 

@@ -1,0 +1,137 @@
+#include "platform/controls.h"
+
+#include "platform/edit_control.h"
+#include "platform/qt_text.h"
+#include "platform/resources.h"
+#include "platform/window_system.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include <algorithm>
+#include <string_view>
+
+CheckBoxWidget::CheckBoxWidget(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+
+QRect CheckBoxWidget::indicatorRect() const {
+    const int preferred = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+    const int side = std::min(preferred, height());
+    return QRect(0, (height() - side) / 2, side, side);
+}
+
+void CheckBoxWidget::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+
+    QStyleOptionButton indicator = option;
+    indicator.rect = indicatorRect();
+    painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, indicator);
+
+    const int spacing = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+    QStyleOptionButton label = option;
+    label.rect = rect().adjusted(indicator.rect.right() + 1 + spacing, 0, 0, 0);
+    painter.drawControl(QStyle::CE_CheckBoxLabel, label);
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &label, this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+namespace {
+
+QWidget* makeButton(DWORD style, const QString& label, QWidget* parent, WindowKind& kind) {
+    switch (style & BS_TYPEMASK) {
+    case BS_AUTOCHECKBOX:
+        kind = WindowKind::CheckBox;
+        return new CheckBoxWidget(label, parent);
+    case BS_GROUPBOX: {
+        kind = WindowKind::GroupBox;
+        auto* group = new QGroupBox(label, parent);
+        // A frame drawn behind its neighbours; clicks go through to them.
+        group->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return group;
+    }
+    default: {
+        kind = WindowKind::PushButton;
+        auto* button = new QPushButton(label, parent);
+        // No push button is a default button; Enter is the dialog manager's business.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    }
+    }
+}
+
+} // namespace
+
+namespace layer {
+
+HWND createControl(HWND parent, const char* className, int id, const char* text, const RECT& pixels,
+                   DWORD style) {
+    WindowRecord* parentRecord = WindowSystem::instance().find(parent);
+    QWidget* parentWidget = parentRecord ? parentRecord->widget.data() : nullptr;
+    QString label = toQt(text ? text : "");
+    QWidget* widget = nullptr;
+    WindowKind kind = WindowKind::Static;
+    std::string_view cls = className;
+
+    if (cls == WC_BUTTON) {
+        widget = makeButton(style, label, parentWidget, kind);
+    } else if (cls == WC_EDIT) {
+        kind = WindowKind::Edit;
+        auto* edit = new EditWidget(parentWidget);
+        edit->applyStyle(style);
+        widget = edit;
+    } else {
+        widget = new QLabel(label, parentWidget);
+    }
+
+    widget->setGeometry(pixels.left, pixels.top, pixels.right - pixels.left,
+                        pixels.bottom - pixels.top);
+    if (kind == WindowKind::GroupBox || kind == WindowKind::Static || kind == WindowKind::Icon)
+        widget->setFocusPolicy(Qt::NoFocus);
+    else
+        widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    widget->setEnabled(!(style & WS_DISABLED));
+
+    auto& system = WindowSystem::instance();
+    HWND hwnd = system.add(kind, widget, parent, id, style | WS_CHILD);
+    if (kind == WindowKind::PushButton || kind == WindowKind::CheckBox) {
+        QObject::connect(
+            static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, widget, [hwnd] {
+                auto& windows = WindowSystem::instance();
+                if (WindowRecord* control = windows.find(hwnd))
+                    windows.send(control->parent, WM_COMMAND,
+                                 MAKEWPARAM(static_cast<WORD>(control->id), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(hwnd));
+            });
+    }
+    if (kind == WindowKind::GroupBox)
+        widget->lower();
+    widget->setVisible(style & WS_VISIBLE);
+    return hwnd;
+}
+
+LRESULT buttonProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM) {
+    auto* box = qobject_cast<QCheckBox*>(record.widget.data());
+    switch (message) {
+    case BM_GETCHECK:
+        return box && box->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        // QCheckBox reports clicks through clicked(), which setChecked does not emit.
+        if (box)
+            box->setChecked(static_cast<LRESULT>(wParam) == BST_CHECKED);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace layer

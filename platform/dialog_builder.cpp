@@ -1,0 +1,98 @@
+#include "platform/dialog_builder.h"
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/dialog_keyboard.h"
+#include "platform/dialog_window.h"
+#include "platform/qt_text.h"
+#include "platform/resource_lookup.h"
+#include "platform/window_system.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+int mulDiv(int value, int numerator, int denominator) {
+    return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
+}
+
+void computeBaseUnits(WindowRecord& record) {
+    const QFont* font = layer::fontOf(record.font);
+    QFontMetrics metrics(font ? *font : QApplication::font());
+    // Average letter width as the dialog manager measures it: half the width of both
+    // alphabets over 26, rounded.
+    int width = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    record.baseUnitX = (width / 26 + 1) / 2;
+    record.baseUnitY = metrics.height();
+}
+
+Qt::WindowFlags frameFlags(DWORD style, bool owned) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (owned)
+        flags |= Qt::Dialog;
+    return flags;
+}
+
+} // namespace
+
+namespace layer {
+
+void mapDialogRect(const WindowRecord& dialog, RECT* rect) {
+    rect->left = mulDiv(rect->left, dialog.baseUnitX, 4);
+    rect->right = mulDiv(rect->right, dialog.baseUnitX, 4);
+    rect->top = mulDiv(rect->top, dialog.baseUnitY, 8);
+    rect->bottom = mulDiv(rect->bottom, dialog.baseUnitY, 8);
+}
+
+HWND createDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND owner) {
+    auto& system = WindowSystem::instance();
+    WindowRecord* ownerRecord = system.find(owner);
+    auto* widget = new DialogWidget(ownerRecord ? ownerRecord->widget.data() : nullptr);
+    HWND hwnd = system.add(WindowKind::Dialog, widget, owner, 0, dialogTemplate.style);
+    WindowRecord& record = *system.find(hwnd);
+    record.attached = dialog;
+    dialog->m_hWnd = hwnd;
+
+    widget->setWindowTitle(toQt(dialogTemplate.caption));
+    record.font =
+        dialogFont(dialogTemplate.fontFace, dialogTemplate.fontPoints, dialogTemplate.fontWeight);
+    if (const QFont* font = fontOf(record.font))
+        widget->setFont(*font);
+    computeBaseUnits(record);
+    widget->setWindowFlags(frameFlags(dialogTemplate.style, ownerRecord != nullptr));
+
+    RECT size{0, 0, dialogTemplate.cx, dialogTemplate.cy};
+    mapDialogRect(record, &size);
+    widget->setFixedSize(size.right, size.bottom);
+
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        RECT pixels{control.x, control.y, control.x + control.cx, control.y + control.cy};
+        mapDialogRect(record, &pixels);
+        HWND child = createControl(hwnd, control.className, control.id, control.text, pixels,
+                                   control.style | WS_CHILD);
+        // Controls of a template take the dialog's font.
+        system.send(child, WM_SETFONT, reinterpret_cast<WPARAM>(record.font), FALSE);
+    }
+
+    if (dialogTemplate.style & DS_CENTER) {
+        QScreen* screen = ownerRecord && ownerRecord->widget ? ownerRecord->widget->screen()
+                                                             : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect area = screen->availableGeometry();
+            widget->move(area.center() - QPoint(size.right / 2, size.bottom / 2));
+        }
+    }
+    installDialogKeyboard();
+    return hwnd;
+}
+
+} // namespace layer
