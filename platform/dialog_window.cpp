@@ -2,7 +2,10 @@
 
 #include "platform/window_system.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 
 DialogWidget::DialogWidget(QWidget* owner) : QWidget(owner, Qt::Window) {}
 
@@ -10,6 +13,35 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (WindowRecord* record = WindowSystem::instance().fromWidget(this))
         WindowSystem::instance().send(record->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
+    WindowRecord* record = WindowSystem::instance().fromWidget(this);
+    // A right click on a control is the control's; only the background opens the menu.
+    if (!record || (event->reason() == QContextMenuEvent::Mouse && childAt(event->pos()))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                  : mapToGlobal(QPoint(0, 0));
+    layer::openSystemMenu(record->hwnd, at);
+}
+
+void DialogWidget::keyPressEvent(QKeyEvent* event) {
+    // Shift+F10 asks the focused control for its menu, as the Menu key does; controls
+    // without one leave it to the window, which opens the system menu.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != this)
+            target = this;
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                    target->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(target, &menuEvent);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 namespace layer {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -30,3 +31,41 @@ QWidget* AfxWidgetOf(HWND hwnd);
 
 // Forgets a quit message posted by an earlier test's window.
 void AfxResetQuit();
+
+// Popup menus (TrackPopupMenu, the system menu): called inside the menu's loop as soon as it
+// is open. Returns the command to choose, or 0 to close the menu with nothing chosen.
+struct PopupMenuItem {
+    std::string text; // empty for a separator
+    UINT id = 0;      // 0 for a separator
+    bool enabled = false;
+};
+struct PopupMenuInfo {
+    HWND owner = nullptr;
+    bool systemMenu = false;
+    int x = 0; // where the menu's top-left corner was asked for, on the screen
+    int y = 0;
+    std::vector<PopupMenuItem> items;
+};
+using PopupMenuHandler = std::function<UINT(const PopupMenuInfo&)>;
+void AfxSetPopupMenuHandler(PopupMenuHandler handler);
+
+// Tray icons: those present, and input on one of them as the desktop's tray host gives it.
+struct TrayIconInfo {
+    HWND hwnd;
+    UINT id;
+    std::string tip;
+    bool hasPicture;
+};
+std::vector<TrayIconInfo> AfxTrayIcons();
+
+enum class TrayInput {
+    LeftPress,   // a tray that embeds the icon (XEmbed): the left button goes down
+    DoubleClick, // ... the second press of a double click, after its LeftPress
+    RightPress,
+    MiddlePress,
+    HostActivate,    // a StatusNotifierItem host: a left click
+    HostContextMenu, // ... a request for the item's menu
+};
+void AfxTrayInput(HWND hwnd, UINT id, TrayInput input);
+// A choice in the menu the icon offers to a StatusNotifierItem host, which shows it itself.
+void AfxTrayHostMenuChoice(HWND hwnd, UINT id, UINT command);

@@ -81,6 +81,8 @@ void WindowSystem::destroy(HWND hwnd) {
     WindowRecord* record = find(hwnd);
     if (!record)
         return;
+    layer::forgetSystemMenu(hwnd);
+    layer::removeTrayIcons(hwnd);
     CWnd* attached = record->attached;
     if (WindowRecord* parent = find(record->parent))
         std::erase(parent->children, hwnd);

@@ -68,4 +68,11 @@ LRESULT dialogProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPAR
 LRESULT buttonProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT editProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The system menu of a window with WS_SYSMENU, opened at a point of the screen; the chosen
+// command arrives as WM_SYSCOMMAND.
+void openSystemMenu(HWND hwnd, const QPoint& at);
+// What belongs to a window and goes with it: its system menu and its tray icons.
+void forgetSystemMenu(HWND hwnd);
+void removeTrayIcons(HWND hwnd);
+
 } // namespace layer

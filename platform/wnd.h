@@ -5,6 +5,8 @@
 #include "platform/message_map.h"
 #include "platform/types.h"
 
+class CMenu;
+
 class CWnd {
 public:
     CWnd() = default;
@@ -27,6 +29,9 @@ public:
     BOOL IsWindowEnabled() const;
     BOOL ShowWindow(int nCmdShow);
     void SetFocus();
+    BOOL SetForegroundWindow();
+    // The window's own menu, for the program to append its commands to.
+    CMenu* GetSystemMenu(BOOL bRevert) const;
 
     void GetWindowText(CString& text) const;
     void SetWindowText(const CString& text);

@@ -36,6 +36,33 @@ constexpr CheckBoxSetting CHECK_BOX_SETTINGS[] = {
     {IDC_SHOWINTRAY, SETTING_TRAYICON},
 };
 
+// The tray icon's identifier; the window has only the one.
+constexpr UINT TRAY_ICON_ID = 1;
+
+struct MenuEntry {
+    UINT flags;
+    UINT id;
+    const char* text;
+};
+// "About..." stands above "Exit", as in most tray menus.
+constexpr MenuEntry TRAY_MENU[] = {
+    {MF_STRING, ID_TRAY_ENCRYPT, "Encrypt"},
+    {MF_STRING, ID_TRAY_DECRYPT, "Decrypt"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_TRAY_SHOWWINDOW, "Show Window"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_TRAY_ABOUT, "About..."},
+    {MF_STRING, ID_TRAY_EXIT, "Exit"},
+};
+// After the system's own items.
+constexpr MenuEntry SYSTEM_MENU_ADDITIONS[] = {
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_TRAY_ENCRYPT, "Encrypt"},
+    {MF_STRING, ID_TRAY_DECRYPT, "Decrypt"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_TRAY_ABOUT, "About..."},
+};
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CHushpadDlg, CDialog)
@@ -49,7 +76,15 @@ BEGIN_MESSAGE_MAP(CHushpadDlg, CDialog)
     ON_WM_DRAWCLIPBOARD()
     ON_WM_CHANGECBCHAIN()
     ON_BN_CLICKED(IDC_AUTOCOPY, OnAutoCopy)
+    ON_BN_CLICKED(IDC_SHOWINTRAY, OnShowInTray)
+    ON_WM_SYSCOMMAND()
     ON_BN_CLICKED(IDC_CLEAR, OnClear)
+    ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
+    ON_COMMAND(ID_TRAY_ENCRYPT, OnTrayEncrypt)
+    ON_COMMAND(ID_TRAY_DECRYPT, OnTrayDecrypt)
+    ON_COMMAND(ID_TRAY_SHOWWINDOW, OnTrayShowWindow)
+    ON_COMMAND(ID_TRAY_EXIT, OnTrayExit)
+    ON_COMMAND(ID_TRAY_ABOUT, OnTrayAbout)
 END_MESSAGE_MAP()
 
 CHushpadDlg::CHushpadDlg(CWnd* pParent)
@@ -75,10 +110,9 @@ CHushpadDlg::CHushpadDlg(CWnd* pParent)
 
     OnAutoPaste();
     OnAutoCopy();
-    // Tray icon: Show in Tray's handler comes here.
+    OnShowInTray();
 
-    // Tray popup menu: built here.
-    // System menu entries: appended here.
+    BuildMenus();
 
     InitCipher(AfxGetApp()->GetProfileString(SETTINGS_SECTION, SETTING_DEFAULTKEY,
                                              SHIPPED_DEFAULT_KEY.data()));
@@ -130,7 +164,9 @@ void CHushpadDlg::OnDestroy() {
     for (const auto& [id, setting] : CHECK_BOX_SETTINGS)
         WriteSetting(setting, static_cast<int>(GetDlgItem(id)->SendMessage(BM_GETCHECK)));
 
-    // Tray icon: removed here, after the state above is saved.
+    // After the state above is saved, so TrayIcon keeps what the user left it at.
+    GetDlgItem(IDC_SHOWINTRAY)->SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    OnShowInTray();
 
     m_trayMenu.DestroyMenu();
     Default();
@@ -264,4 +300,86 @@ void CHushpadDlg::OnEncrypt() {
 
 void CHushpadDlg::OnDecrypt() {
     TransformText(false);
+}
+
+// ---- Tray icon and menus ---------------------------------------------------------------------
+
+void CHushpadDlg::BuildMenus() {
+    m_trayMenu.Attach(CreatePopupMenu());
+    for (const MenuEntry& entry : TRAY_MENU)
+        m_trayMenu.AppendMenu(entry.flags, entry.id, entry.text);
+    for (const MenuEntry& entry : SYSTEM_MENU_ADDITIONS)
+        GetSystemMenu(FALSE)->AppendMenu(entry.flags, entry.id, entry.text);
+}
+
+void CHushpadDlg::OnShowInTray() {
+    NOTIFYICONDATA tray{};
+    tray.cbSize = sizeof tray;
+    tray.hWnd = m_hWnd;
+    tray.uID = TRAY_ICON_ID;
+    tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    tray.uCallbackMessage = WM_TRAYNOTIFY;
+    tray.hIcon = LoadIcon(IDI_APPICON);
+    lstrcpyn(tray.szTip, "Hush Pad!", sizeof tray.szTip);
+    Shell_NotifyIcon(IsChecked(IDC_SHOWINTRAY) ? NIM_ADD : NIM_DELETE, &tray);
+}
+
+LRESULT CHushpadDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
+    POINT cursor;
+    GetCursorPos(&cursor);
+    // Tray input waits while one of the window's dialogs is up.
+    if (!m_bReady)
+        return 0;
+    switch (static_cast<UINT>(lParam)) {
+    case WM_RBUTTONDOWN:
+        SetForegroundWindow();
+        m_trayMenu.TrackPopupMenu(TPM_RIGHTBUTTON, cursor.x, cursor.y, this);
+        PostMessage(WM_NULL, 0, 0);
+        break;
+    case WM_LBUTTONDBLCLK:
+        SetForegroundWindow();
+        OnTrayShowWindow();
+        break;
+    case WM_LBUTTONDOWN:
+        ShowWindow(SW_MINIMIZE);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// The result goes to the clipboard whatever Auto Copy says: that is what the tray offers.
+void CHushpadDlg::OnTrayEncrypt() {
+    OnEncrypt();
+    CopyToClipboard();
+}
+
+void CHushpadDlg::OnTrayDecrypt() {
+    OnDecrypt();
+    CopyToClipboard();
+}
+
+void CHushpadDlg::OnTrayShowWindow() {
+    ShowWindow(SW_SHOWNORMAL);
+}
+
+void CHushpadDlg::OnTrayExit() {
+    OnOK();
+}
+
+void CHushpadDlg::OnTrayAbout() {
+    OnAbout();
+}
+
+void CHushpadDlg::OnSysCommand(UINT nID, LPARAM) {
+    // Compared whole: the system's own commands carry flags in their low bits.
+    if (nID == ID_TRAY_ABOUT)
+        OnTrayAbout();
+    else if (nID == ID_TRAY_ENCRYPT)
+        OnTrayEncrypt();
+    else if (nID == ID_TRAY_DECRYPT)
+        OnTrayDecrypt();
+    else
+        Default();
 }

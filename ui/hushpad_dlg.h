@@ -34,6 +34,19 @@ protected:
     void OnAutoCopy();
     void OnClear();
 
+    // Tray icon and menus.
+    void OnShowInTray();
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    void OnTrayEncrypt();
+    void OnTrayDecrypt();
+    void OnTrayShowWindow();
+    void OnTrayExit();
+    void OnTrayAbout();
+    void BuildMenus();
+
+    void OnAbout();
+
     DECLARE_MESSAGE_MAP()
 
 private:
