@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The tray icon on a desktop with a StatusNotifierItem host (KDE; GNOME with AppIndicator),
+# on a private session bus with a minimal host: the item registers with its tooltip,
+# Activate minimizes and a second Activate restores, a context-menu request opens the
+# program's menu, and the menu the item exports lists the tray menu's seven items, whose
+# Encrypt leaves the scrambled text on the clipboard.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+[ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
+[ -n "${SNI_WATCHER-}" ] && [ -x "$SNI_WATCHER" ] ||
+    fail "no StatusNotifierItem host to test with: '${SNI_WATCHER-}' (it comes with the project's shared tools beside the clone)"
+for tool in dbus-daemon gdbus; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup test installs it)"
+done
+# The system's Python, which python3-gi belongs to (the host runs on it too).
+python=/usr/bin/python3
+"$python" -c 'import gi' 2>/dev/null || fail "python3-gi is not installed (scripts/setup test installs it)"
+
+work=$(mktemp -d "$XDG_RUNTIME_DIR/sni.XXXXXX")
+settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
+mkdir -p "${settings%/*}"
+printf '[Settings]\n"ShowQHelp"=dword:00000000\n' >"$settings"
+printf 'Meet me at the "old" gate, 10:30.\nBring the map!' >"$work/message"
+
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+
+# A session bus of our own, and the host on it.
+dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 >"$work/bus" ||
+    fail "dbus-daemon did not start"
+DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+pids+=("$(sed -n 2p "$work/bus")")
+"$SNI_WATCHER" >"$work/watcher" 2>&1 &
+pids+=($!)
+wait_until grep -qx READY "$work/watcher" || fail "the host did not come up: $(cat "$work/watcher")"
+
+"$HUSHPAD" >"$work/hushpad.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
+wait_until grep -q '^REGISTER ' "$work/watcher" || fail "the item did not register with the host"
+item=$(sed -n 's/^REGISTER //p' "$work/watcher" | head -n 1)
+dest=${item%%/*}
+
+sni() { timeout 5 gdbus call --session --dest "$dest" --object-path /StatusNotifierItem "$@"; }
+property() {
+    sni --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+window_state() { timeout 5 xprop -id "$wid" WM_STATE | sed -n 's/.*window state: //p'; }
+state_is() { [ "$(window_state)" = "$1" ]; }
+clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
+menu_open() { [ -n "$(timeout 5 xdotool search --onlyvisible --class hushpad | grep -vx "$wid")" ]; }
+
+[[ $(property ToolTip) == *"'Hush Pad!'"* ]] || fail "the item's tooltip is not 'Hush Pad!': $(property ToolTip)"
+
+# Activate is a left click: it minimizes, and on the minimized window it restores.
+state_is Normal || fail "the window is not in its normal state: $(window_state)"
+sni --method org.kde.StatusNotifierItem.Activate 10 10 >/dev/null || fail "Activate failed"
+wait_until state_is Iconic || fail "Activate did not minimize the window: $(window_state)"
+sni --method org.kde.StatusNotifierItem.Activate 10 10 >/dev/null || fail "the second Activate failed"
+wait_until state_is Normal || fail "a second Activate did not restore the window: $(window_state)"
+
+# A context-menu request opens the program's own menu; Escape closes it. The call returns
+# once the menu has closed.
+sni --method org.kde.StatusNotifierItem.ContextMenu 600 400 >/dev/null 2>&1 &
+menu_call=$!
+wait_until menu_open || fail "ContextMenu did not open the program's menu"
+xdotool key Escape
+wait_until eval '! menu_open' || fail "Escape did not close the menu"
+wait "$menu_call" || true
+
+# The exported menu: its items in order, one a line: id, then the label or "-" for a
+# separator.
+menu_path=$(property Menu | sed -n "s/.*objectpath '\([^']*\)'.*/\1/p")
+[ -n "$menu_path" ] && [ "$menu_path" != /NO_DBUSMENU ] || fail "the item exports no menu: $(property Menu)"
+"$python" - "$dest" "$menu_path" >"$work/menu" <<'PY' || fail "cannot read the exported menu"
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+reply = bus.call_sync(sys.argv[1], sys.argv[2], "com.canonical.dbusmenu", "GetLayout",
+                      GLib.Variant("(iias)", (0, -1, [])), None, 0, 5000, None)
+_, (_, _, children) = reply.unpack()
+for child_id, props, _ in children:
+    if not props.get("visible", True):
+        continue
+    label = "-" if props.get("type") == "separator" else props.get("label", "")
+    print(child_id, label)
+PY
+labels=$(cut -d' ' -f2- "$work/menu" | tr '\n' '|')
+[ "$labels" = "Encrypt|Decrypt|-|Show Window|-|About...|Exit|" ] ||
+    fail "the exported menu is not the tray menu: $labels"
+encrypt_id=$(awk '$2 == "Encrypt" {print $1}' "$work/menu")
+
+# Another program copies, and serves one read: its exit shows that Auto Paste took the text.
+xclip -selection clipboard -i -loops 1 -quiet <"$work/message" >/dev/null 2>&1 &
+xclip_pid=$!
+wait_until eval '! kill -0 "$xclip_pid" 2>/dev/null' || fail "the program did not read the copied text"
+"$HUSHPAD_CLI" encrypt <"$work/message" >"$work/expected"
+timeout 5 gdbus call --session --dest "$dest" --object-path "$menu_path" \
+    --method com.canonical.dbusmenu.Event "$encrypt_id" clicked '<"">' 0 >/dev/null ||
+    fail "the menu's Event call failed"
+wait_until clipboard_is "$work/expected" ||
+    fail "Encrypt in the exported menu did not leave the scrambled text: $(cat "$work/now")"
+
+xdotool key --clearmodifiers Escape
+wait_until eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end"
