@@ -2,7 +2,7 @@
 
 #include "platform/window_system.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -29,15 +29,14 @@ void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void DialogWidget::keyPressEvent(QKeyEvent* event) {
-    // Shift+F10 asks the focused control for its menu, as the Menu key does; controls
-    // without one leave it to the window, which opens the system menu.
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-        QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != this)
-            target = this;
+    // Shift+F10 and the Menu key ask the focused control for its menu; controls without one
+    // leave it to the window, which opens the system menu.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    if (menuKey || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        QWidget* target = focusWidget() ? focusWidget() : this;
         QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(0, 0),
                                     target->mapToGlobal(QPoint(0, 0)));
-        QApplication::sendEvent(target, &menuEvent);
+        QCoreApplication::sendEvent(target, &menuEvent);
         event->accept();
         return;
     }

@@ -1,0 +1,397 @@
+// The tray icon, its menu and the window's system menu, through the layer's tray and menu
+// seams: the icon as the tray host would see it, and the menus as the user would choose.
+#include "gui_fixture.h"
+
+#include "cipher/cipher.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+std::string Encrypted(const std::string& text, const CString& key) {
+    return *EncryptText(text, key, StandardCipherTables());
+}
+
+// The clipboard's text with the box's CR LF line breaks.
+std::string ClipboardAsBoxText() {
+    QString text = QGuiApplication::clipboard()->text();
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text.toUtf8().toStdString();
+}
+
+// Runs what has been posted: a menu's command reaches the window as a posted message.
+void Settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Items as "text" lines, "-" for a separator and "(text)" for a disabled item.
+std::vector<std::string> Describe(const PopupMenuInfo& menu) {
+    std::vector<std::string> lines;
+    for (const PopupMenuItem& item : menu.items)
+        lines.push_back(item.id == 0 ? "-" : item.enabled ? item.text : "(" + item.text + ")");
+    return lines;
+}
+
+const std::vector<std::string> TRAY_MENU = {"Encrypt", "Decrypt",  "-",   "Show Window",
+                                            "-",       "About...", "Exit"};
+
+class TrayTest : public GuiTest {
+public:
+    void TearDown() override {
+        AfxSetPopupMenuHandler(nullptr);
+        GuiTest::TearDown();
+    }
+
+    // Opens menus with this choice and records each menu that opened.
+    void ChooseInMenus(UINT command) {
+        AfxSetPopupMenuHandler([this, command](const PopupMenuInfo& menu) {
+            m_menus.push_back(menu);
+            return command;
+        });
+    }
+
+    void Tray(TrayInput input) {
+        AfxTrayInput(m_windowHandle, 1, input);
+        Settle();
+    }
+
+    // The tray menu opened from the icon, with this item chosen.
+    void TrayMenu(UINT command) {
+        ChooseInMenus(command);
+        Tray(TrayInput::RightPress);
+    }
+
+    QWidget* Window() const { return AfxWidgetOf(m_windowHandle); }
+    bool Iconic() const { return Window()->isMinimized(); }
+    bool ShownNormally() const { return Window()->isVisible() && !Window()->isMinimized(); }
+
+    // A right click as the desktop delivers it, at a point of the window.
+    void RightClick(QPoint at) {
+        QTest::mouseClick(Window()->windowHandle(), Qt::RightButton, {}, at);
+    }
+    void RightClickBackground() { RightClick(QPoint(3, Window()->height() - 3)); }
+
+    std::vector<PopupMenuInfo> m_menus;
+};
+
+} // namespace
+
+TEST_F(TrayTest, IconIsPresentExactlyWhileShowInTrayIsChecked) {
+    Start();
+    std::vector<TrayIconInfo> icons = AfxTrayIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].hwnd, m_windowHandle);
+    EXPECT_EQ(icons[0].id, 1u);
+    EXPECT_EQ(icons[0].tip, "Hush Pad!");
+    EXPECT_TRUE(icons[0].hasPicture);
+
+    Click(IDC_SHOWINTRAY);
+    EXPECT_TRUE(AfxTrayIcons().empty()) << "unchecking takes the icon out at once";
+    Click(IDC_SHOWINTRAY);
+    EXPECT_EQ(AfxTrayIcons().size(), 1u) << "checking puts it back at once";
+
+    m_window->DestroyWindow();
+    Closed();
+    EXPECT_TRUE(AfxTrayIcons().empty()) << "the program's end takes the icon out";
+    EXPECT_EQ(StoredInt("TrayIcon"), 1u) << "and keeps the box as the user left it";
+}
+
+TEST_F(TrayTest, NoIconWhenTheSettingIsOff) {
+    WriteSettings("\"TrayIcon\"=dword:00000000\n");
+    Start();
+    EXPECT_FALSE(Checked(IDC_SHOWINTRAY));
+    EXPECT_TRUE(AfxTrayIcons().empty());
+    m_window->DestroyWindow();
+    Closed();
+    EXPECT_EQ(StoredInt("TrayIcon"), 0u);
+}
+
+TEST_F(TrayTest, EachMouseMessageOnTheIcon) {
+    struct Case {
+        const char* name;
+        std::function<void(TrayTest&)> before; // the window's state beforehand
+        TrayInput input;
+        bool menu;       // the tray menu opens
+        bool iconic;     // the window afterwards
+        bool shownAfter; // visible and not minimized afterwards
+    };
+    auto normal = [](TrayTest& t) { t.m_window->ShowWindow(SW_SHOWNORMAL); };
+    auto minimized = [](TrayTest& t) { t.m_window->ShowWindow(SW_MINIMIZE); };
+    auto hidden = [](TrayTest& t) { t.m_window->ShowWindow(SW_HIDE); };
+    const Case cases[] = {
+        {"left press minimizes", normal, TrayInput::LeftPress, false, true, false},
+        {"double click shows a minimized window", minimized, TrayInput::DoubleClick, false, false,
+         true},
+        {"double click shows a hidden window", hidden, TrayInput::DoubleClick, false, false, true},
+        {"right press opens the menu", normal, TrayInput::RightPress, true, false, true},
+        {"right press on a minimized window leaves it so", minimized, TrayInput::RightPress, true,
+         true, false},
+        {"middle press does nothing", normal, TrayInput::MiddlePress, false, false, true},
+        // A StatusNotifierItem host has no double click: its activate does both jobs.
+        {"host activate minimizes a shown window", normal, TrayInput::HostActivate, false, true,
+         false},
+        {"host activate shows a minimized window", minimized, TrayInput::HostActivate, false, false,
+         true},
+        {"host activate shows a hidden window", hidden, TrayInput::HostActivate, false, false,
+         true},
+        {"host context menu opens the menu", normal, TrayInput::HostContextMenu, true, false, true},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before(*this);
+        m_menus.clear();
+        ChooseInMenus(0);
+        Tray(c.input);
+        ASSERT_EQ(m_menus.size(), c.menu ? 1u : 0u);
+        if (c.menu) {
+            EXPECT_EQ(Describe(m_menus[0]), TRAY_MENU);
+            EXPECT_EQ(m_menus[0].owner, m_windowHandle);
+            EXPECT_FALSE(m_menus[0].systemMenu);
+        }
+        EXPECT_EQ(Iconic(), c.iconic);
+        EXPECT_EQ(ShownNormally(), c.shownAfter);
+        EXPECT_TRUE(IsWindow(m_windowHandle));
+    }
+}
+
+TEST_F(TrayTest, MouseMessagesTheProgramDoesNotAnswer) {
+    Start();
+    ChooseInMenus(ID_TRAY_EXIT);
+    for (UINT message : {WM_LBUTTONUP, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_MOUSEMOVE, WM_MBUTTONDOWN,
+                         WM_MBUTTONUP}) {
+        SCOPED_TRACE(message);
+        m_window->SendMessage(WM_TRAYNOTIFY, 1, message);
+        Settle();
+        EXPECT_TRUE(m_menus.empty());
+        EXPECT_TRUE(ShownNormally());
+    }
+}
+
+TEST_F(TrayTest, MenuOpensAtTheCursor) {
+    Start();
+    QCursor::setPos(QPoint(321, 123));
+    const QPoint cursor = QCursor::pos();
+    ChooseInMenus(0);
+    Tray(TrayInput::RightPress);
+    ASSERT_EQ(m_menus.size(), 1u);
+    EXPECT_EQ(m_menus[0].x, cursor.x());
+    EXPECT_EQ(m_menus[0].y, cursor.y());
+}
+
+TEST_F(TrayTest, EncryptAndDecryptFromTheMenuCopyWhateverAutoCopySays) {
+    const std::string original = "Meet me at 10,\r\nby the \"old\" gate.";
+    WriteSettings("\"AutoCopy\"=dword:00000000\n");
+    SetClipboardText("Meet me at 10,\nby the \"old\" gate.");
+    Start();
+    ASSERT_EQ(Text(), original);
+
+    TrayMenu(ID_TRAY_ENCRYPT);
+    const std::string scrambled = Encrypted(original, m_window->m_strKey);
+    EXPECT_NE(scrambled, original);
+    EXPECT_EQ(Text(), scrambled);
+    EXPECT_EQ(ClipboardAsBoxText(), scrambled) << "copied although Auto Copy is off";
+
+    TrayMenu(ID_TRAY_DECRYPT);
+    EXPECT_EQ(Text(), original);
+    EXPECT_EQ(ClipboardAsBoxText(), original);
+}
+
+TEST_F(TrayTest, WithBothAutoBoxesTrayEncryptCopiesTwiceAndEndsWithBoxEqualToClipboard) {
+    SetClipboardText("copied elsewhere");
+    Start();
+    QSignalSpy changes(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    TrayMenu(ID_TRAY_ENCRYPT);
+    const std::string scrambled = Encrypted("copied elsewhere", m_window->m_strKey);
+    EXPECT_EQ(changes.count(), 2) << "Auto Copy's copy and the tray's own";
+    EXPECT_EQ(Text(), scrambled);
+    EXPECT_EQ(ClipboardAsBoxText(), scrambled);
+}
+
+TEST_F(TrayTest, WithoutAutoPasteTrayEncryptTakesTheBoxNotTheClipboard) {
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n");
+    SetClipboardText("on the clipboard");
+    Start();
+    SetText("in the box");
+    TrayMenu(ID_TRAY_ENCRYPT);
+    EXPECT_EQ(ClipboardAsBoxText(), Encrypted("in the box", m_window->m_strKey));
+}
+
+TEST_F(TrayTest, ARefusedKeyStillCopiesTheUnchangedText) {
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n"
+                  "\"DefaultKey\"=\"k\"\n");
+    SetClipboardText("on the clipboard");
+    Start();
+    SetText("in the box");
+    std::vector<std::string> boxes;
+    AfxSetModalHandler([&](const ModalInfo& info) {
+        boxes.push_back(info.text);
+        AfxEndModal(IDOK);
+    });
+    for (UINT command : {ID_TRAY_ENCRYPT, ID_TRAY_DECRYPT}) {
+        SetClipboardText("on the clipboard");
+        TrayMenu(command);
+        EXPECT_EQ(Text(), "in the box");
+        EXPECT_EQ(ClipboardText(), "in the box");
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"No valid key to encrypt with!",
+                                               "No valid key to decrypt with!"}));
+}
+
+TEST_F(TrayTest, ClipboardNewsReachesTheWindowWhileTheMenuIsOpen) {
+    Start();
+    std::string boxDuringMenu;
+    AfxSetPopupMenuHandler([&](const PopupMenuInfo&) {
+        SetClipboardText("copied while the menu is open");
+        boxDuringMenu = Text();
+        return ID_TRAY_ENCRYPT;
+    });
+    Tray(TrayInput::RightPress);
+    EXPECT_EQ(boxDuringMenu, "copied while the menu is open");
+    EXPECT_EQ(Text(), Encrypted("copied while the menu is open", m_window->m_strKey));
+}
+
+TEST_F(TrayTest, ShowWindowRestoresAndShows) {
+    Start();
+    for (int command : {SW_MINIMIZE, SW_HIDE}) {
+        SCOPED_TRACE(command);
+        m_window->ShowWindow(command);
+        ASSERT_FALSE(ShownNormally());
+        TrayMenu(ID_TRAY_SHOWWINDOW);
+        EXPECT_TRUE(ShownNormally());
+    }
+}
+
+TEST_F(TrayTest, ExitEndsTheProgramAndKeepsTheIconSetting) {
+    Start();
+    TrayMenu(ID_TRAY_EXIT);
+    EXPECT_FALSE(IsWindow(m_windowHandle));
+    Closed();
+    EXPECT_TRUE(AfxTrayIcons().empty());
+    EXPECT_EQ(StoredInt("TrayIcon"), 1u);
+}
+
+TEST_F(TrayTest, AChoiceInTheHostsMenuDoesWhatTheMenuItemDoes) {
+    WriteSettings("\"AutoCopy\"=dword:00000000\n");
+    SetClipboardText("for the host's menu");
+    Start();
+    ChooseInMenus(0);
+    AfxTrayHostMenuChoice(m_windowHandle, 1, ID_TRAY_ENCRYPT);
+    Settle();
+    EXPECT_TRUE(m_menus.empty()) << "the host showed the menu; the program shows none";
+    EXPECT_EQ(ClipboardText(), Encrypted("for the host's menu", m_window->m_strKey));
+
+    AfxTrayHostMenuChoice(m_windowHandle, 1, ID_TRAY_EXIT);
+    Settle();
+    EXPECT_FALSE(IsWindow(m_windowHandle));
+    Closed();
+}
+
+TEST_F(TrayTest, SystemMenuOffersTheWindowsCommandsAndTheTraysThree) {
+    WriteSettings("\"AutoCopy\"=dword:00000000\n");
+    SetClipboardText("through the system menu");
+    Start();
+    ChooseInMenus(0);
+    // A right click on the window's background.
+    QWidget* window = Window();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, window->height() - 3),
+                            window->mapToGlobal(QPoint(3, window->height() - 3)));
+    QCoreApplication::sendEvent(window, &click);
+    ASSERT_EQ(m_menus.size(), 1u);
+    EXPECT_TRUE(m_menus[0].systemMenu);
+    EXPECT_EQ(Describe(m_menus[0]),
+              (std::vector<std::string>{"(&Restore)", "Mi&nimize", "-", "&Close\tAlt+F4", "-",
+                                        "Encrypt", "Decrypt", "-", "About..."}));
+
+    // Encrypt there is the tray's Encrypt.
+    m_menus.clear();
+    ChooseInMenus(ID_TRAY_ENCRYPT);
+    QCoreApplication::sendEvent(window, &click);
+    Settle();
+    EXPECT_EQ(ClipboardText(), Encrypted("through the system menu", m_window->m_strKey));
+}
+
+TEST_F(TrayTest, SystemMenuOpensFromTheBackgroundAndTheKeyboardOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(TrayTest&)> open;
+        bool opens;
+        bool textBoxMenu = false;
+    };
+    // Through the window, as the desktop delivers keys, to the focused control.
+    auto key = [](QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers) {
+        target->window()->activateWindow();
+        target->setFocus();
+        QTest::keyClick(target->window()->windowHandle(), k, modifiers);
+    };
+    const Case cases[] = {
+        {"right click on the background", [](TrayTest& t) { t.RightClickBackground(); }, true},
+        {"right click on a button",
+         [](TrayTest& t) {
+             QWidget* button = t.Widget(IDC_ENCRYPT);
+             t.RightClick(button->mapTo(t.Window(), button->rect().center()));
+         },
+         false},
+        {"Shift+F10 on a button",
+         [&](TrayTest& t) { key(t.Widget(IDC_QUICKHELP), Qt::Key_F10, Qt::ShiftModifier); }, true},
+        {"Menu key on a check box",
+         [&](TrayTest& t) { key(t.Widget(IDC_WORDWRAP), Qt::Key_Menu, Qt::NoModifier); }, true},
+        // The text box has a menu of its own.
+        {"Menu key in the text box",
+         [&](TrayTest& t) { key(t.TextBox(), Qt::Key_Menu, Qt::NoModifier); }, false, true},
+        {"Shift+F10 in the text box",
+         [&](TrayTest& t) { key(t.TextBox(), Qt::Key_F10, Qt::ShiftModifier); }, false, true},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_menus.clear();
+        ChooseInMenus(0);
+        c.open(*this);
+        Settle();
+        ASSERT_EQ(m_menus.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_TRUE(m_menus[0].systemMenu);
+        }
+        // The text box's own menu opens instead, and goes away again.
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup != nullptr, c.textBoxMenu);
+        if (popup)
+            popup->close();
+    }
+}
+
+TEST_F(TrayTest, SystemMenuMinimizesAndCloses) {
+    Start();
+    ChooseInMenus(SC_MINIMIZE);
+    RightClickBackground();
+    Settle();
+    EXPECT_TRUE(Iconic());
+
+    m_window->ShowWindow(SW_SHOWNORMAL);
+    Click(IDC_WORDWRAP); // a change that closing must save
+    ChooseInMenus(SC_CLOSE);
+    RightClickBackground();
+    Settle();
+    EXPECT_FALSE(IsWindow(m_windowHandle));
+    Closed();
+    EXPECT_EQ(StoredInt("Wrap"), 1u);
+}
+
+TEST_F(TrayTest, SystemCommandsAreComparedWhole) {
+    WriteSettings("\"AutoCopy\"=dword:00000000\n");
+    SetClipboardText("left alone");
+    Start();
+    // The tray's commands with extra bits are no longer theirs.
+    for (UINT command : {ID_TRAY_ENCRYPT | 0x10000u, ID_TRAY_DECRYPT | 0x10000u}) {
+        m_window->SendMessage(WM_SYSCOMMAND, command, 0);
+        EXPECT_EQ(Text(), "left alone");
+    }
+    m_window->SendMessage(WM_SYSCOMMAND, ID_TRAY_ENCRYPT, 0);
+    EXPECT_EQ(ClipboardText(), Encrypted("left alone", m_window->m_strKey));
+}
