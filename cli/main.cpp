@@ -3,6 +3,7 @@
 #include "startup_key.h"
 
 #include "cipher/cipher_stream.h"
+#include "common/facts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -20,7 +21,8 @@ namespace {
 
 constexpr std::string_view USAGE = "usage: hushpad-cli encrypt|decrypt [--key-file FILE]";
 
-constexpr std::string_view HELP =
+// The help text, in two parts around the settings file's path.
+constexpr std::string_view HELP_BEFORE_PATH =
     "Usage: hushpad-cli encrypt|decrypt [--key-file FILE]\n"
     "\n"
     "Scrambles (encrypt) or unscrambles (decrypt) standard input onto standard output.\n"
@@ -34,7 +36,9 @@ constexpr std::string_view HELP =
     "  --version        show the version and exit\n"
     "\n"
     "Without --key-file the key is the one Hushpad starts up with: the DefaultKey\n"
-    "setting in ~/.config/Tallowmere/Hushpad.reg when it is there, else the shipped\n"
+    "setting in ";
+constexpr std::string_view HELP_AFTER_PATH =
+    " when it is there, else the shipped\n"
     "key. The key is never taken from the command line, where other users could\n"
     "read it. A key needs at least 2 bytes, and at least one of them from ! to }.\n"
     "\n"
@@ -43,6 +47,10 @@ constexpr std::string_view HELP =
     "  1  the key file, standard input or standard output could not be read or written\n"
     "  2  unknown command or option, or a missing argument\n"
     "  3  no valid key\n";
+
+std::string HelpText() {
+    return std::string(HELP_BEFORE_PATH) + SETTINGS_PATH_TEXT + std::string(HELP_AFTER_PATH);
+}
 
 constexpr std::string_view VERSION = "hushpad-cli " HUSHPAD_VERSION "\n";
 
@@ -180,8 +188,8 @@ void CloseStdoutOrFail() {
 }
 
 std::string NoValidKeyMessage(CipherDirection direction) {
-    return direction == CipherDirection::Encrypt ? "No valid key to encrypt with!"
-                                                 : "No valid key to decrypt with!";
+    return direction == CipherDirection::Encrypt ? NO_VALID_KEY_TO_ENCRYPT
+                                                 : NO_VALID_KEY_TO_DECRYPT;
 }
 
 void TransformStandardInput(CipherStream& stream, CipherDirection direction) {
@@ -213,7 +221,7 @@ int main(int argc, char** argv) {
 
     const Arguments arguments = ParseArguments(argc, argv);
     if (arguments.request != Request::Transform) {
-        WriteToStdoutOrFail(arguments.request == Request::Help ? HELP : VERSION);
+        WriteToStdoutOrFail(arguments.request == Request::Help ? HelpText() : std::string(VERSION));
         CloseStdoutOrFail();
         return EXIT_DONE;
     }

@@ -1,5 +1,6 @@
 #include "platform/resources.h"
 
+#include "common/facts.h"
 #include "res/resource.h"
 
 #include "res/icon/appicon_16.xpm"
