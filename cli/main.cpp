@@ -4,17 +4,18 @@
 
 #include "cipher/cipher_stream.h"
 #include "common/facts.h"
+#include "platform/store/posix_io.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,47 +136,16 @@ std::string ReadKeyFile(const std::string& path) {
     if (fd < 0) {
         fail(errno);
     }
-    std::string key;
-    char block[64 * 1024];
-    for (;;) {
-        const ssize_t got = read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            fail(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        try {
-            key.append(block, static_cast<std::size_t>(got));
-        } catch (const std::bad_alloc&) {
-            fail(ENOMEM);
-        }
-    }
+    posixio::ReadAllResult read = posixio::ReadAll(fd, std::string::npos - 1);
     close(fd);
-    return key;
-}
-
-// Returns 0, or the error that stopped the write.
-int WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return errno;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+    if (read.error != 0) {
+        fail(read.error);
     }
-    return 0;
+    return std::move(read.bytes);
 }
 
 void WriteToStdoutOrFail(std::string_view bytes) {
-    if (const int error = WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); error != 0) {
+    if (const int error = posixio::WriteAll(STDOUT_FILENO, bytes); error != 0) {
         Fail(EXIT_IO_ERROR, "cannot write to standard output: " + SystemReason(error));
     }
 }
@@ -195,10 +165,7 @@ std::string NoValidKeyMessage(CipherDirection direction) {
 void TransformStandardInput(CipherStream& stream, CipherDirection direction) {
     std::vector<char> buffer(BLOCK_SIZE);
     for (;;) {
-        const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = posixio::ReadSome(STDIN_FILENO, buffer.data(), buffer.size());
         if (got < 0) {
             Fail(EXIT_IO_ERROR, "cannot read standard input: " + SystemReason(errno));
         }
