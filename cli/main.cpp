@@ -3,24 +3,27 @@
 #include "startup_key.h"
 
 #include "cipher/cipher_stream.h"
+#include "common/facts.h"
+#include "platform/store/posix_io.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view USAGE = "usage: hushpad-cli encrypt|decrypt [--key-file FILE]";
 
-constexpr std::string_view HELP =
+// The help text, in two parts around the settings file's path.
+constexpr std::string_view HELP_BEFORE_PATH =
     "Usage: hushpad-cli encrypt|decrypt [--key-file FILE]\n"
     "\n"
     "Scrambles (encrypt) or unscrambles (decrypt) standard input onto standard output.\n"
@@ -34,7 +37,9 @@ constexpr std::string_view HELP =
     "  --version        show the version and exit\n"
     "\n"
     "Without --key-file the key is the one Hushpad starts up with: the DefaultKey\n"
-    "setting in ~/.config/Tallowmere/Hushpad.reg when it is there, else the shipped\n"
+    "setting in ";
+constexpr std::string_view HELP_AFTER_PATH =
+    " when it is there, else the shipped\n"
     "key. The key is never taken from the command line, where other users could\n"
     "read it. A key needs at least 2 bytes, and at least one of them from ! to }.\n"
     "\n"
@@ -43,6 +48,10 @@ constexpr std::string_view HELP =
     "  1  the key file, standard input or standard output could not be read or written\n"
     "  2  unknown command or option, or a missing argument\n"
     "  3  no valid key\n";
+
+std::string HelpText() {
+    return std::string(HELP_BEFORE_PATH) + SETTINGS_PATH_TEXT + std::string(HELP_AFTER_PATH);
+}
 
 constexpr std::string_view VERSION = "hushpad-cli " HUSHPAD_VERSION "\n";
 
@@ -127,47 +136,16 @@ std::string ReadKeyFile(const std::string& path) {
     if (fd < 0) {
         fail(errno);
     }
-    std::string key;
-    char block[64 * 1024];
-    for (;;) {
-        const ssize_t got = read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            fail(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        try {
-            key.append(block, static_cast<std::size_t>(got));
-        } catch (const std::bad_alloc&) {
-            fail(ENOMEM);
-        }
-    }
+    posixio::ReadAllResult read = posixio::ReadAll(fd, std::string::npos - 1);
     close(fd);
-    return key;
-}
-
-// Returns 0, or the error that stopped the write.
-int WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return errno;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+    if (read.error != 0) {
+        fail(read.error);
     }
-    return 0;
+    return std::move(read.bytes);
 }
 
 void WriteToStdoutOrFail(std::string_view bytes) {
-    if (const int error = WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); error != 0) {
+    if (const int error = posixio::WriteAll(STDOUT_FILENO, bytes); error != 0) {
         Fail(EXIT_IO_ERROR, "cannot write to standard output: " + SystemReason(error));
     }
 }
@@ -180,17 +158,14 @@ void CloseStdoutOrFail() {
 }
 
 std::string NoValidKeyMessage(CipherDirection direction) {
-    return direction == CipherDirection::Encrypt ? "No valid key to encrypt with!"
-                                                 : "No valid key to decrypt with!";
+    return direction == CipherDirection::Encrypt ? NO_VALID_KEY_TO_ENCRYPT
+                                                 : NO_VALID_KEY_TO_DECRYPT;
 }
 
 void TransformStandardInput(CipherStream& stream, CipherDirection direction) {
     std::vector<char> buffer(BLOCK_SIZE);
     for (;;) {
-        const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = posixio::ReadSome(STDIN_FILENO, buffer.data(), buffer.size());
         if (got < 0) {
             Fail(EXIT_IO_ERROR, "cannot read standard input: " + SystemReason(errno));
         }
@@ -213,7 +188,7 @@ int main(int argc, char** argv) {
 
     const Arguments arguments = ParseArguments(argc, argv);
     if (arguments.request != Request::Transform) {
-        WriteToStdoutOrFail(arguments.request == Request::Help ? HELP : VERSION);
+        WriteToStdoutOrFail(arguments.request == Request::Help ? HelpText() : std::string(VERSION));
         CloseStdoutOrFail();
         return EXIT_DONE;
     }

@@ -1,9 +1,8 @@
 #include "startup_key.h"
 
-#include "app/settings.h"
 #include "cipher/cipher.h"
+#include "common/facts.h"
 #include "platform/store/profile_store.h"
-#include "res/strings.h"
 
 std::string StartupKey() {
     // The same key the window starts up with: the user's DefaultKey when it is set, even

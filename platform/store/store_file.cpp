@@ -1,6 +1,9 @@
 #include "platform/store/store_file.h"
 
+#include "platform/store/posix_io.h"
+
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,18 +37,6 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -63,7 +54,7 @@ bool WriteTemporary(const std::string& tempPath, std::string_view bytes, mode_t 
         ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0)
         return false;
-    return ::fchmod(file.Get(), mode) == 0 && WriteAll(file.Get(), bytes) &&
+    return ::fchmod(file.Get(), mode) == 0 && posixio::WriteAll(file.Get(), bytes) == 0 &&
            ::fsync(file.Get()) == 0 && file.Close();
 }
 
@@ -80,19 +71,12 @@ FileContents ReadWholeFile(const std::string& path) {
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MAX_FILE_SIZE)
         return contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return contents;
-        if (got == 0)
-            break;
-        contents.bytes.append(buffer, static_cast<std::size_t>(got));
-        if (contents.bytes.size() > static_cast<std::size_t>(MAX_FILE_SIZE))
-            return FileContents{};
-    }
+    // The size can grow between fstat and the last read.
+    posixio::ReadAllResult read =
+        posixio::ReadAll(file.Get(), static_cast<std::size_t>(MAX_FILE_SIZE));
+    if (read.error != 0 || read.tooLarge)
+        return contents;
+    contents.bytes = std::move(read.bytes);
     contents.status = FileContents::Status::Read;
     contents.mode = info.st_mode & 07777;
     return contents;

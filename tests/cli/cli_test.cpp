@@ -1,5 +1,6 @@
 // hushpad-cli as a real process: real pipes, real files, its exit codes and its messages.
 #include "cipher/cipher.h"
+#include "common/facts.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,9 @@ protected:
     }
 
     fs::path Folder() const { return m_folder; }
+    fs::path SettingsFile() const {
+        return m_folder / "config" / SETTINGS_MAKER / (std::string(APP_TITLE_TEXT) + ".reg");
+    }
 
     fs::path KeyFile(std::string_view key) {
         const fs::path path = m_folder / ("key-" + std::to_string(m_keyFiles++));
@@ -300,7 +304,8 @@ TEST_F(CliTest, NoValidKey) {
     for (const std::string& key : keys) {
         for (const std::string command : {"encrypt", "decrypt"}) {
             SCOPED_TRACE(command + " with a key of " + std::to_string(key.size()) + " bytes");
-            const std::string message = "No valid key to " + command + " with!";
+            const std::string message =
+                command == "encrypt" ? NO_VALID_KEY_TO_ENCRYPT : NO_VALID_KEY_TO_DECRYPT;
             ExpectFailure(Run({command, "--key-file", KeyFile(key)}, "Some text."), 3, message);
             ExpectFailure(Run({command, "--key-file", KeyFile(key)}, " \r\n"), 3, message);
         }
@@ -357,7 +362,7 @@ TEST_F(CliTest, WithoutKeyFileUsesTheStartUpKey) {
 }
 
 TEST_F(CliTest, WithoutKeyFileUsesTheUsersDefaultKey) {
-    const fs::path settings = Folder() / "config" / "Tallowmere" / "Hushpad.reg";
+    const fs::path settings = SettingsFile();
     fs::create_directories(settings.parent_path());
     const std::string text = "Meet me at the usual place.\nBring the map.\n";
 
@@ -371,7 +376,7 @@ TEST_F(CliTest, WithoutKeyFileUsesTheUsersDefaultKey) {
     result = Run({"decrypt"}, text);
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "hushpad-cli: No valid key to decrypt with!\n");
+    EXPECT_EQ(result.err, std::string("hushpad-cli: ") + NO_VALID_KEY_TO_DECRYPT + "\n");
 }
 
 TEST_F(CliTest, EmptyInputGivesEmptyOutput) {
@@ -441,7 +446,7 @@ TEST_F(CliTest, HelpAndVersion) {
     for (const char* part :
          {"Usage: hushpad-cli encrypt|decrypt [--key-file FILE]",
           "trailing\n                   newline", "never taken from the command line", "DefaultKey",
-          "  1  the key file", "  2  unknown command", "  3  no valid key"}) {
+          SETTINGS_PATH_TEXT, "  1  the key file", "  2  unknown command", "  3  no valid key"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(Run({"decrypt", "--help"}).out, help.out);

@@ -283,8 +283,8 @@ TEST_F(ProgramTest, EveryClosePathSavesTheCheckBoxesOnceAndExitsWithZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(m_configHome / "Tallowmere");
-        fs::create_directories(m_configHome / "Tallowmere");
+        fs::remove_all(SettingsFile().parent_path());
+        fs::create_directories(SettingsFile().parent_path());
         std::optional<SettingsWrites> writes; // from the moment the window is up
         int code = RunProgram([&](CHushpadDlg&) {
             Click(IDC_SHOWINTRAY); // off
