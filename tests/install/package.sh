@@ -29,6 +29,9 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-libe
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
+# Without an X server, only Qt's Wayland plugin can open the window.
+expect_field Recommends qt6-wayland
+
 # Debian's form: a synopsis line, then the long text, each line indented by one space and
 # an empty line written as " .".
 description=$(dpkg-deb --info "$deb" control | sed -n '/^Description:/,/^[A-Z][A-Za-z-]*:/p' |
