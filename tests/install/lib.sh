@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the install and package checks:
 #
 #   . "$(dirname "$0")/lib.sh"

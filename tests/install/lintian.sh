@@ -8,7 +8,7 @@ packages=("$1"/hushpad_*.deb)
 [ -f "${packages[0]}" ] || fail "no package in $1"
 [ ${#packages[@]} -eq 1 ] || fail "more than one package in $1: ${packages[*]}"
 
-options=(--fail-on error,warning --display-info --pedantic)
+options=('--fail-on=error,warning' --display-info --pedantic)
 if [ "$(id -u)" -eq 0 ]; then
     # Under /tmp, which nobody can reach whatever TMPDIR says.
     work=$(mktemp -d /tmp/hushpad-lintian.XXXXXX)

@@ -42,7 +42,7 @@ synopsis=${synopsis#Description: }
 long=$(tail -n +2 <<<"$description")
 [ "$(wc -l <<<"$long")" -ge 2 ] || fail "the description has no long text: $description"
 if grep -nv '^ ' <<<"$long" >&2; then fail "long description lines must start with a space"; fi
-if grep -nx ' *' <<<"$long" >&2; then fail "an empty description line must be ' .'"; fi
+if grep -n '^ *$' <<<"$long" >&2; then fail "an empty description line must be ' .'"; fi
 
 diff -u <(files_under "$stage") <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./||; /[^/]$/p' | LC_ALL=C sort) >&2 ||
     fail "the package's files differ from cmake --install's (- installed, + packaged)"
