@@ -1,5 +1,6 @@
 #include "platform/app.h"
 
+#include "platform/display_platform.h"
 #include "platform/qt_text.h"
 #include "platform/resources.h"
 #include "platform/store/profile_store.h"
@@ -117,10 +118,10 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
 namespace {
 
 // Qt keeps the argument count and vector for the application's life. It gets the program's
-// name only: the program takes no arguments, and none of the user's may act as Qt's options
-// (-geometry, -reverse, -style and the rest).
+// name and the layer's own choice of platform only: the program takes no arguments, and none
+// of the user's may act as Qt's options (-geometry, -reverse, -style and the rest).
 int g_qtArgc = 1;
-char* g_qtArgv[] = {nullptr, nullptr};
+char* g_qtArgv[] = {nullptr, nullptr, nullptr, nullptr};
 
 std::string programName(const char* argv0) {
     std::string name = argv0 && *argv0 ? argv0 : "hushpad";
@@ -158,6 +159,15 @@ std::unique_ptr<QApplication> startToolkit(const char* argv0) {
         failWithoutDisplay(g_programName, "neither DISPLAY nor WAYLAND_DISPLAY is set");
     static std::string name = g_programName;
     g_qtArgv[0] = name.data();
+    // On a Wayland session with XWayland the program runs on X11, the only place where it
+    // hears of clipboard changes while in the background. Given as an argument rather than
+    // set in the environment, so programs it starts (a browser) keep the user's own choice.
+    if (const auto platform = ChooseDisplayPlatform(CurrentDisplayEnvironment())) {
+        static std::string option = "-platform", value(*platform);
+        g_qtArgv[1] = option.data();
+        g_qtArgv[2] = value.data();
+        g_qtArgc = 3;
+    }
     g_previousHandler = qInstallMessageHandler(holdStartupMessage);
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
     qInstallMessageHandler(g_previousHandler);
