@@ -74,10 +74,14 @@ struct Arguments {
     std::optional<std::string> keyFile;
 };
 
+// One line on standard error.
+void Warn(std::string_view message) {
+    posixio::WriteAll(STDERR_FILENO, "hushpad-cli: " + std::string(message) + "\n");
+}
+
 // Every failure ends here: one line on standard error, then the exit code.
 [[noreturn]] void Fail(int exitCode, std::string_view message) {
-    const std::string line = "hushpad-cli: " + std::string(message) + "\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    Warn(message);
     std::exit(exitCode);
 }
 
@@ -193,7 +197,17 @@ int main(int argc, char** argv) {
         return EXIT_DONE;
     }
 
-    const std::string key = arguments.keyFile ? ReadKeyFile(*arguments.keyFile) : StartupKey();
+    std::string key;
+    if (arguments.keyFile) {
+        key = ReadKeyFile(*arguments.keyFile);
+    } else {
+        StartupKeyResult startup = StartupKey();
+        if (startup.unreadable) {
+            Warn("the " + std::string(SETTING_DEFAULTKEY) + " setting could not be read (" +
+                 *startup.unreadable + "); using the shipped key");
+        }
+        key = std::move(startup.key);
+    }
     CipherStream stream(arguments.direction, key, StandardCipherTables());
     // A key without an alphabet byte could transform only texts without one, and which kind
     // this input is shows only after output has begun; such a key is refused up front.
