@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -30,9 +32,9 @@ constexpr std::string_view HELP_BEFORE_PATH =
     "Only the printable characters ! to } change; every other byte, spaces and line\n"
     "breaks included, passes through, so the output is as long as the input.\n"
     "\n"
-    "  --key-file FILE  take the key from FILE, every byte exactly as stored; a trailing\n"
-    "                   newline is part of the key but, being outside the alphabet, only\n"
-    "                   counts toward its length\n"
+    "  --key-file FILE  take the key from FILE (at most 64 MiB), every byte exactly as\n"
+    "                   stored; a trailing newline is part of the key but, being outside\n"
+    "                   the alphabet, only counts toward its length\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -40,20 +42,30 @@ constexpr std::string_view HELP_BEFORE_PATH =
     "setting in ";
 constexpr std::string_view HELP_AFTER_PATH =
     " when it is there, else the shipped\n"
-    "key. The key is never taken from the command line, where other users could\n"
+    "key, with a warning on standard error when the setting is there but cannot be\n"
+    "read. The key is never taken from the command line, where other users could\n"
     "read it. A key needs at least 2 bytes, and at least one of them from ! to }.\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"
-    "  1  the key file, standard input or standard output could not be read or written\n"
+    "  1  the key file, standard input or standard output could not be read or written,\n"
+    "     or the key file is larger than 64 MiB\n"
     "  2  unknown command or option, or a missing argument\n"
-    "  3  no valid key\n";
+    "  3  no valid key\n"
+    "\n"
+    "Output is written as the input is read. When reading or writing fails after output\n"
+    "has begun, what was written until then stays on standard output: check the exit\n"
+    "status before using it.\n";
 
 std::string HelpText() {
     return std::string(HELP_BEFORE_PATH) + SETTINGS_PATH_TEXT + std::string(HELP_AFTER_PATH);
 }
 
 constexpr std::string_view VERSION = "hushpad-cli " HUSHPAD_VERSION "\n";
+
+// Far more than any key needs, and little enough to hold in memory.
+constexpr std::size_t MAX_KEY_FILE_SIZE = 64 << 20;
+static_assert(MAX_KEY_FILE_SIZE == 64 << 20, "the help text names the limit");
 
 // The size of a full pipe, and of the blocks the kernel copies fastest from the page cache
 // here: 128 KB and more took over twice as long on a large file.
@@ -136,14 +148,30 @@ std::string ReadKeyFile(const std::string& path) {
     const auto fail = [&path](int error) {
         Fail(EXIT_IO_ERROR, "cannot read key file '" + path + "': " + SystemReason(error));
     };
+    const auto tooLarge = [&path] {
+        Fail(EXIT_IO_ERROR, "key file '" + path + "' is larger than " +
+                                std::to_string(MAX_KEY_FILE_SIZE >> 20) +
+                                " MiB, the most a key file may hold");
+    };
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fail(errno);
     }
-    posixio::ReadAllResult read = posixio::ReadAll(fd, std::string::npos - 1);
+    // A regular file says its size up front; a device or pipe may never end, so no more than
+    // one byte past the limit is ever read.
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) > MAX_KEY_FILE_SIZE) {
+        close(fd);
+        tooLarge();
+    }
+    posixio::ReadAllResult read = posixio::ReadAll(fd, MAX_KEY_FILE_SIZE);
     close(fd);
     if (read.error != 0) {
         fail(read.error);
+    }
+    if (read.tooLarge) {
+        tooLarge();
     }
     return std::move(read.bytes);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -350,6 +351,68 @@ TEST_F(CliTest, KeyFileWithoutPermission) {
                   "cannot read key file '" + key.string() + "': " + std::strerror(EACCES));
 }
 
+// A key file is read no further than the limit, so an endless or huge one ends quickly in a
+// refusal instead of filling memory.
+TEST_F(CliTest, KeyFileOverTheLimitIsRefused) {
+    constexpr std::uintmax_t LIMIT = 64 << 20;
+    const fs::path huge = Folder() / "huge key";
+    WriteFile(huge, "key");
+    fs::resize_file(huge, LIMIT + 1);
+    const fs::path vast = Folder() / "vast key";
+    WriteFile(vast, "key");
+    fs::resize_file(vast, std::uintmax_t{8} << 30); // sparse: 8 GiB that take no room
+    for (const fs::path& key : {huge, vast, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(key.string());
+        ExpectFailure(Run({"encrypt", "--key-file", key.string()}, "text"), 1,
+                      "key file '" + key.string() +
+                          "' is larger than 64 MiB, the most a key file may hold");
+    }
+}
+
+// 64 MiB of bytes outside the alphabet, then "Kz": the key works as "Kz" does, but only when
+// it was read to its last byte.
+TEST_F(CliTest, KeyFileAtTheLimitIsUsed) {
+    constexpr std::size_t LIMIT = 64 << 20;
+    const fs::path key = Folder() / "key at the limit";
+    WriteFile(key, "");
+    fs::resize_file(key, LIMIT - 2);
+    std::ofstream(key, std::ios::binary | std::ios::app) << "Kz";
+    ASSERT_EQ(fs::file_size(key), LIMIT);
+    const std::string text = "Meet me at the usual place.\n";
+    const CliResult result = Run({"encrypt", "--key-file", key.string()}, text);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Encrypted(text, "Kz"));
+}
+
+// A pipe's size shows only by reading it: one of exactly the limit is used, one a byte longer
+// is refused.
+TEST_F(CliTest, KeyFromAPipeIsBoundedByReading) {
+    constexpr std::size_t LIMIT = 64 << 20;
+    const fs::path fifo = Folder() / "key pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = "Meet me at the usual place.\n";
+    for (const std::size_t size : {LIMIT, LIMIT + 1}) {
+        SCOPED_TRACE(size);
+        std::thread writer([&] {
+            std::string key(size - 2, ' ');
+            key += "Kz";
+            std::ofstream(fifo, std::ios::binary) << key; // stops when the reader has gone
+        });
+        const CliResult result = Run({"encrypt", "--key-file", fifo.string()}, text);
+        writer.join();
+        if (size == LIMIT) {
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.out, Encrypted(text, "Kz"));
+        } else {
+            ExpectFailure(result, 1,
+                          "key file '" + fifo.string() +
+                              "' is larger than 64 MiB, the most a key file may hold");
+        }
+    }
+}
+
 TEST_F(CliTest, KeyFileIsUsedByteForByte) {
     const std::string text = MostlyPrintable(100'000, 1);
     const std::string keys[] = {"Secret", "Secret\n", std::string("a\0b\r\n\xff}", 7),
@@ -567,9 +630,10 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
     for (const char* part :
-         {"Usage: hushpad-cli encrypt|decrypt [--key-file FILE]",
-          "trailing\n                   newline", "never taken from the command line", "DefaultKey",
-          SETTINGS_PATH_TEXT, "  1  the key file", "  2  unknown command", "  3  no valid key"}) {
+         {"Usage: hushpad-cli encrypt|decrypt [--key-file FILE]", "FILE (at most 64 MiB)",
+          "trailing newline", "never taken from the command line", "DefaultKey", SETTINGS_PATH_TEXT,
+          "  1  the key file", "larger than 64 MiB", "  2  unknown command", "  3  no valid key",
+          "what was written until then stays on standard output"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(Run({"decrypt", "--help"}).out, help.out);
