@@ -1,4 +1,4 @@
-#include "startup_key.h"
+#include "cli/startup_key.h"
 
 #include "cipher/cipher.h"
 #include "common/facts.h"
