@@ -170,7 +170,8 @@ ProfileStore::StringLookup ProfileStore::LookUpString(std::string_view section,
     using Status = StringLookup::Status;
     const std::string file = FilePath();
     if (file.empty())
-        return {Status::Unreadable, {}, "no folder to look in: HOME is not set"};
+        return {
+            Status::Unreadable, {}, "neither XDG_CONFIG_HOME nor HOME names a folder to look in"};
     const FileContents contents = storefile::ReadWholeFile(file);
     if (contents.status == FileContents::Status::Missing)
         return {};

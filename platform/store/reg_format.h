@@ -4,7 +4,8 @@
 //   "Name"=hex:de,ad,be,ef
 // Values are written in exactly this form and read leniently. Every line the program does not
 // change (blank lines, ; comments, lines it does not understand, other sections) is kept byte
-// for byte, so a hand-edited file survives every write; so is a UTF-8 byte order mark at its start.
+// for byte, and so is a UTF-8 byte order mark at its start, so a hand-edited file survives
+// every write.
 #pragma once
 
 #include <cstdint>

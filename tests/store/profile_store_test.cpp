@@ -347,6 +347,8 @@ TEST_P(LinkedFile, IsWrittenThroughTheLink) {
                                    "\"Wrap\"=dword:00000001\n");
     EXPECT_EQ(ModeOf(file), c.fileThere ? 0640u : 0600u);
     EXPECT_EQ(Listing(dotfiles), std::vector<std::string>{"hushpad.reg"});
+    EXPECT_EQ(Listing(MakerFolder()),
+              (std::vector<std::string>{"Hushpad.reg", "Hushpad.reg.lock"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -377,7 +379,7 @@ TEST_F(StoreTest, ALoopOfLinksGivesDefaultsAndStays) {
 }
 
 // Something that is not a regular file where the file should be: read as unreadable, at once,
-// and never replaced.
+// and never replaced (a folder there is the test after these).
 struct NotAFileCase {
     const char* what;
     std::function<void(const fs::path& file)> make;
@@ -408,9 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const fs::path& file) { fs::create_symlink("/dev/null", file); },
                      [](const fs::path& file) {
                          return fs::is_symlink(file) && fs::read_symlink(file) == "/dev/null";
-                     }},
-        NotAFileCase{"folder", [](const fs::path& file) { fs::create_directory(file); },
-                     [](const fs::path& file) { return fs::is_directory(file); }}),
+                     }}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(StoreTest, AFileThatCannotBeReadGivesDefaultsAndIsNotReplaced) {
