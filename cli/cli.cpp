@@ -64,9 +64,9 @@ std::string HelpText() {
 
 constexpr std::string_view VERSION = "hushpad-cli " HUSHPAD_VERSION "\n";
 
-// Far more than any key needs, and little enough to hold in memory.
+// Far more than any key needs, and little enough to hold in memory. The help text and the
+// README name it.
 constexpr std::size_t MAX_KEY_FILE_SIZE = 64 << 20;
-static_assert(MAX_KEY_FILE_SIZE == 64 << 20, "the help text names the limit");
 
 // The size of a full pipe, and of the blocks the kernel copies fastest from the page cache
 // here: 128 KB and more took over twice as long on a large file.
