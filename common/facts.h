@@ -44,10 +44,10 @@ inline constexpr char WEB_ADDRESS[] = "https://hushpad.example/";
 
 // The address as a caption shows it: host and path, without the scheme.
 constexpr std::string_view WebAddressWithoutScheme() {
+    constexpr std::string_view SCHEME = "https://";
     constexpr std::string_view address = WEB_ADDRESS;
-    constexpr std::size_t schemeEnd = address.find("://");
-    static_assert(schemeEnd != std::string_view::npos, "the web address needs its scheme");
-    return address.substr(schemeEnd + 3);
+    static_assert(address.starts_with(SCHEME), "the web address needs its scheme");
+    return address.substr(SCHEME.size());
 }
 
 // The path shown in help texts must name the file the store uses.

@@ -50,6 +50,13 @@ ReadAllResult ReadAll(int fd, std::size_t limit) {
             }
             if (got == 0)
                 return result;
+            // Grown by doubling as usual, but straight to the limit once doubling would reach
+            // it, so that an oversized source costs no more than one copy of the limit.
+            const std::size_t needed = result.bytes.size() + static_cast<std::size_t>(got);
+            if (needed > result.bytes.capacity()) {
+                const std::size_t doubled = std::max(needed, 2 * result.bytes.capacity());
+                result.bytes.reserve(doubled >= limit ? limit + 1 : doubled);
+            }
             result.bytes.append(block, static_cast<std::size_t>(got));
         }
         result.tooLarge = true;

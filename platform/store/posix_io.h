@@ -7,8 +7,32 @@
 #include <string_view>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace posixio {
+
+// Closes the descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    // Closes now, reporting the error that close can be the first to see on some filesystems.
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
 
 // One read into buffer, tried again when a signal interrupts it: the count, 0 at the end, or
 // -1 with errno set.
