@@ -32,8 +32,16 @@ docked() { icon_centre >/dev/null; }
 window_state() { timeout 5 xprop -id "$wid" WM_STATE | sed -n 's/.*window state: //p'; }
 state_is() { [ "$(window_state)" = "$1" ]; }
 clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
-# The open menu is a popup window of the program's own, next to the icon.
-menu_open() { [ -n "$(timeout 5 xdotool search --onlyvisible --class hushpad | grep -vx "$wid")" ]; }
+# An open menu is a window of the program's straight on the screen, not in a frame (the
+# window's) nor in the tray's panel (the icon).
+menu_open() {
+    local top id
+    top=$(timeout 5 xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}') || return 1
+    for id in $(timeout 5 xdotool search --onlyvisible --class hushpad); do
+        [ "$id" != "$wid" ] && grep -qxF "$(printf '0x%x' "$id")" <<<"$top" && return 0
+    done
+    return 1
+}
 
 wait_until docked || fail "the icon did not dock in the tray"
 read -r ix iy < <(icon_centre)
@@ -48,6 +56,14 @@ wait_until menu_open || fail "the right button did not open the tray menu"
 xdotool key --delay 50 Down Return
 wait_until clipboard_is "$work/expected" ||
     fail "Encrypt from the tray menu did not leave the scrambled text: $(cat "$work/now")"
+
+# Show in Tray off takes the icon out of the tray; on puts it back.
+show_in_tray() { xdotool mousemove --window "$wid" 170 258 click 1; }
+show_in_tray
+wait_until eval '! docked' || fail "unchecking Show in Tray left the icon in the tray"
+show_in_tray
+wait_until docked || fail "checking Show in Tray did not bring the icon back"
+read -r ix iy < <(icon_centre)
 
 # Left click: minimized for real. Show Window from the menu brings it back.
 state_is Normal || fail "the window is not in its normal state: $(window_state)"
@@ -73,15 +89,7 @@ minimized_then_shown() {
 wait_until minimized_then_shown ||
     fail "a double click did not minimize and then restore: $(tr -s '\n' ' ' <"$work/states")"
 kill "$spy_pid"
-# Shown again in the foreground, ready for the next click.
-wait_until eval '[ "$(xdotool getwindowfocus)" = "$wid" ]' || fail "the restored window did not get the focus"
-# Show in Tray off takes the icon out of the tray; on puts it back.
-show_in_tray() { xdotool mousemove --window "$wid" 170 258 click 1; }
-show_in_tray
-wait_until eval '! docked' || fail "unchecking Show in Tray left the icon in the tray"
-show_in_tray
-wait_until docked || fail "checking Show in Tray did not bring the icon back"
-read -r ix iy < <(icon_centre)
+wait_until eval '[ "$(xdotool getwindowfocus)" = "$wid" ]' || fail "the double click left the window without the focus"
 
 # Exit, the menu's last item, ends the program; the icon's setting stays on.
 xdotool mousemove "$ix" "$iy" click 3
