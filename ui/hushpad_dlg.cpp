@@ -326,7 +326,7 @@ void CHushpadDlg::OnShowInTray() {
 LRESULT CHushpadDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
     POINT cursor;
     GetCursorPos(&cursor);
-    // Tray input waits while one of the window's dialogs is up.
+    // Tray input is ignored while one of the window's dialogs is up.
     if (!m_bReady)
         return 0;
     switch (static_cast<UINT>(lParam)) {

@@ -3,6 +3,7 @@
 #include "gui_fixture.h"
 
 #include "cipher/cipher.h"
+#include "common/facts.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -239,8 +240,7 @@ TEST_F(TrayTest, ARefusedKeyStillCopiesTheUnchangedText) {
         EXPECT_EQ(Text(), "in the box");
         EXPECT_EQ(ClipboardText(), "in the box");
     }
-    EXPECT_EQ(boxes, (std::vector<std::string>{"No valid key to encrypt with!",
-                                               "No valid key to decrypt with!"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{NO_VALID_KEY_TO_ENCRYPT, NO_VALID_KEY_TO_DECRYPT}));
 }
 
 TEST_F(TrayTest, ClipboardNewsReachesTheWindowWhileTheMenuIsOpen) {
