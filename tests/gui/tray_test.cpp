@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,30 @@ public:
 };
 
 } // namespace
+
+TEST(TrayRecord, TipCopyKeepsAtMostOneLessThanItsLimitAndATerminator) {
+    struct Case {
+        std::string source;
+        int limit;
+        std::string copied;
+    };
+    const std::string long_tip(100, 'x');
+    const Case cases[] = {
+        {"Hush Pad!", 64, "Hush Pad!"},
+        {long_tip, 64, std::string(63, 'x')},
+        {"abc", 3, "ab"},
+        {"abc", 1, ""},
+    };
+    for (const Case& c : cases) {
+        char tip[64];
+        std::memset(tip, '#', sizeof tip);
+        EXPECT_EQ(lstrcpyn(tip, c.source.c_str(), c.limit), tip);
+        EXPECT_EQ(std::string(tip), c.copied);
+    }
+    char untouched[4] = "old";
+    lstrcpyn(untouched, "new", 0);
+    EXPECT_STREQ(untouched, "old") << "a limit of 0 copies nothing";
+}
 
 TEST_F(TrayTest, IconIsPresentExactlyWhileShowInTrayIsChecked) {
     Start();
