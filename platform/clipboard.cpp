@@ -14,12 +14,18 @@ HWND g_head = nullptr;
 // When the program that owned the clipboard exits, X11 empties the clipboard. Nobody copied
 // anything, so no viewer hears of it. A clear on purpose (the owner set to none) is a change.
 bool ownerWentAway() {
-    const layer::x11::ClipboardNews news = layer::x11::takeClipboardNews();
+    switch (layer::x11::takeClipboardNews()) {
+    case layer::x11::ClipboardNews::OwnerGone:
+        return true;
+    case layer::x11::ClipboardNews::NewOwner:
+    case layer::x11::ClipboardNews::Cleared:
+        return false;
+    case layer::x11::ClipboardNews::None:
+        break;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard->ownsClipboard())
         return false; // the program's own copy
-    if (news != layer::x11::ClipboardNews::None)
-        return news == layer::x11::ClipboardNews::OwnerGone;
     // No word from the X server: a clipboard with no formats at all most likely lost its owner.
     const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
     return !data || data->formats().isEmpty();

@@ -38,22 +38,20 @@ QMimeData* textData(std::string_view bytes) {
 }
 
 std::string clipboardText() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
     // Qt hands another program's text over decoded, with bytes that are not UTF-8 replaced and
     // a byte-order mark and trailing NULs dropped; on X11 the owner gives the bytes as they are.
-    // The program's own copy is at hand as it was given.
-    if (!clipboard->ownsClipboard()) {
-        x11::ClipboardText owners = x11::readClipboardText();
-        if (owners.status == x11::ClipboardText::Status::Text)
-            return std::move(owners.bytes);
-        if (owners.status == x11::ClipboardText::Status::NoOwner)
-            return {};
-    }
-    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    x11::ClipboardText owners = x11::readClipboardText();
+    if (owners.status == x11::ClipboardText::Status::Text)
+        return std::move(owners.bytes);
+    if (owners.status == x11::ClipboardText::Status::NoOwner)
+        return {};
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     return data ? textOf(*data) : std::string();
 }
 
 void setClipboardText(std::string_view bytes) {
+    // What the X server said about earlier owners is no news about this copy.
+    x11::takeClipboardNews();
     QGuiApplication::clipboard()->setMimeData(textData(bytes), QClipboard::Clipboard);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QClipboard>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -110,8 +111,13 @@ public:
             disconnect();
             return unavailable();
         }
+        // Before Qt's own idea of whether it holds the clipboard: Qt goes on believing it does
+        // after another program cleared it.
         if (owner->owner == XCB_NONE)
             return {ClipboardText::Status::NoOwner, {}};
+        // Asking would wait for an answer from this very thread.
+        if (QGuiApplication::clipboard()->ownsClipboard())
+            return {ClipboardText::Status::OwnCopy, {}};
 
         // A window of its own for each read, so that a late answer to an earlier read that timed
         // out can never be taken for this one.

@@ -23,6 +23,7 @@ struct ClipboardText {
     enum class Status {
         Text,        // the owner's text, in `bytes`
         NoOwner,     // nobody holds the clipboard: there is no text
+        OwnCopy,     // the program holds it itself: Qt has the data at hand
         Unavailable, // not on X11, no connection, refused or no answer in time
     };
     Status status;
@@ -30,8 +31,7 @@ struct ClipboardText {
 };
 
 // Asks the clipboard's owner for its UTF-8 text and returns it exactly as the owner sent it.
-// Blocks for a bounded time. The program must not own the clipboard itself: it would be asking
-// its own, blocked, thread.
+// Blocks for a bounded time.
 ClipboardText readClipboardText();
 
 } // namespace layer::x11
