@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-// A multi-line edit control. Its text reads and writes as the user put it in: a no-break
-// space stays one, line breaks read back as CR LF.
+// A multi-line edit control. Its text reads back byte for byte as it went in (a no-break space
+// stays one, bytes that are not UTF-8 stay what they were), except that line breaks read back
+// as CR LF.
 class EditWidget : public QPlainTextEdit {
 public:
     explicit EditWidget(QWidget* parent);
