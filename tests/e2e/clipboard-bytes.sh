@@ -38,7 +38,7 @@ while [ "$(stat -c %s "$work/large")" -lt $((2 * 1024 * 1024)) ]; do
 done
 names+=(large)
 
-clip_bytes() { timeout $e2e_client_timeout xclip -selection clipboard -o -t UTF8_STRING; }
+clip_bytes() { timeout "$e2e_client_timeout" xclip -selection clipboard -o -t UTF8_STRING; }
 clipboard_is() { clip_bytes >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
