@@ -1,6 +1,6 @@
 #include "app/hushpad_app.h"
 
-#include "app/settings.h"
+#include "common/facts.h"
 #include "ui/hushpad_dlg.h"
 
 CHushpadApp theApp;

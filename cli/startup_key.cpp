@@ -1,13 +1,23 @@
-#include "startup_key.h"
+#include "cli/startup_key.h"
 
-#include "app/settings.h"
 #include "cipher/cipher.h"
+#include "common/facts.h"
 #include "platform/store/profile_store.h"
-#include "res/strings.h"
 
-std::string StartupKey() {
+#include <utility>
+
+StartupKeyResult StartupKey() {
     // The same key the window starts up with: the user's DefaultKey when it is set, even
     // when it is too short to use, else the shipped key.
     const ProfileStore store(SETTINGS_MAKER, APP_TITLE_TEXT);
-    return store.GetProfileString(SETTINGS_SECTION, SETTING_DEFAULTKEY, SHIPPED_DEFAULT_KEY);
+    ProfileStore::StringLookup found = store.LookUpString(SETTINGS_SECTION, SETTING_DEFAULTKEY);
+    switch (found.status) {
+    case ProfileStore::StringLookup::Status::Found:
+        return {std::move(found.text), std::nullopt};
+    case ProfileStore::StringLookup::Status::Unreadable:
+        return {std::string(SHIPPED_DEFAULT_KEY), std::move(found.reason)};
+    case ProfileStore::StringLookup::Status::Absent:
+        break;
+    }
+    return {std::string(SHIPPED_DEFAULT_KEY), std::nullopt};
 }

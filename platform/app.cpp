@@ -1,5 +1,6 @@
 #include "platform/app.h"
 
+#include "platform/display_platform.h"
 #include "platform/qt_text.h"
 #include "platform/resources.h"
 #include "platform/store/profile_store.h"
@@ -10,7 +11,11 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,10 +115,73 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
 
 // ---- Start-up -----------------------------------------------------------------------------
 
+namespace {
+
+// Qt keeps the argument count and vector for the application's life. It gets the program's
+// name and the layer's own choice of platform only: the program takes no arguments, and none
+// of the user's may act as Qt's options (-geometry, -reverse, -style and the rest).
+int g_qtArgc = 1;
+char* g_qtArgv[] = {nullptr, nullptr, nullptr, nullptr};
+
+std::string programName(const char* argv0) {
+    std::string name = argv0 && *argv0 ? argv0 : "hushpad";
+    return name.substr(name.find_last_of('/') + 1);
+}
+
+bool isSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+[[noreturn]] void failWithoutDisplay(const std::string& name, const std::string& why) {
+    std::fprintf(stderr, "%s: no display (%s); start it from a desktop session\n", name.c_str(),
+                 why.c_str());
+    std::_Exit(1);
+}
+
+// Messages Qt gives while it connects to the display, held back: if it cannot connect, the
+// user gets one line from the program instead of the plugin's pages and an abort.
+std::vector<std::pair<QtMsgType, QString>> g_startupMessages;
+QtMessageHandler g_previousHandler = nullptr;
+std::string g_programName;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg)
+        failWithoutDisplay(g_programName, "cannot connect to DISPLAY=" +
+                                              std::string(std::getenv("DISPLAY") ?: ""));
+    (void)context;
+    g_startupMessages.emplace_back(type, text);
+}
+
+std::unique_ptr<QApplication> startToolkit(const char* argv0) {
+    g_programName = programName(argv0);
+    if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
+        failWithoutDisplay(g_programName, "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    static std::string name = g_programName;
+    g_qtArgv[0] = name.data();
+    // On a Wayland session with XWayland the program runs on X11, the only place where it
+    // hears of clipboard changes while in the background. Given as an argument rather than
+    // set in the environment, so programs it starts (a browser) keep the user's own choice.
+    if (const auto platform = ChooseDisplayPlatform(CurrentDisplayEnvironment())) {
+        static std::string option = "-platform", value(*platform);
+        g_qtArgv[1] = option.data();
+        g_qtArgv[2] = value.data();
+        g_qtArgc = 3;
+    }
+    g_previousHandler = qInstallMessageHandler(holdStartupMessage);
+    auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
+    qInstallMessageHandler(g_previousHandler);
+    for (const auto& [type, text] : std::exchange(g_startupMessages, {}))
+        qt_message_output(type, QMessageLogContext(), text);
+    return application;
+}
+
+} // namespace
+
 int AfxWinMain(int argc, char** argv) {
     std::unique_ptr<QApplication> ownApplication;
     if (!qApp)
-        ownApplication = std::make_unique<QApplication>(argc, argv);
+        ownApplication = startToolkit(argc > 0 ? argv[0] : nullptr);
     // The program ends when its main window posts the quit message, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 

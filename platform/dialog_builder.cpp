@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QScreen>
 
 #include <cmath>
 
@@ -83,14 +82,8 @@ HWND createDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND ow
         system.send(child, WM_SETFONT, reinterpret_cast<WPARAM>(record.font), FALSE);
     }
 
-    if (dialogTemplate.style & DS_CENTER) {
-        QScreen* screen = ownerRecord && ownerRecord->widget ? ownerRecord->widget->screen()
-                                                             : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect area = screen->availableGeometry();
-            widget->move(area.center() - QPoint(size.right / 2, size.bottom / 2));
-        }
-    }
+    if (dialogTemplate.style & DS_CENTER)
+        widget->centreOnScreen();
     installDialogKeyboard();
     return hwnd;
 }

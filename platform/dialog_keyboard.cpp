@@ -87,7 +87,9 @@ private:
         case Qt::Key_Up:
         case Qt::Key_Right:
         case Qt::Key_Down:
-            if (inEdit || modifiers != Qt::NoModifier)
+            // The edit box moves its caret. Elsewhere an arrow follows the template order
+            // whatever the modifiers, so that Qt's own focus chain never takes over.
+            if (inEdit)
                 return false;
             moveFocus(dialog, control, key.key() == Qt::Key_Right || key.key() == Qt::Key_Down);
             return true;

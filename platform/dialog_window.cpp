@@ -3,8 +3,31 @@
 #include "platform/window_system.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 DialogWidget::DialogWidget(QWidget* owner) : QWidget(owner, Qt::Window) {}
+
+void DialogWidget::centreOnScreen() {
+    QScreen* screen = isVisible() ? this->screen() : QGuiApplication::primaryScreen();
+    if (parentWidget())
+        screen = parentWidget()->screen();
+    if (!screen)
+        return;
+    const QRect frame = frameGeometry();
+    // move() places a top-level window by its frame.
+    move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    m_centreOnceFramed = frame.size() == size();
+}
+
+bool DialogWidget::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (m_centreOnceFramed && (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+                               event->type() == QEvent::Resize))
+        if (frameGeometry().size() != size())
+            centreOnScreen();
+    return handled;
+}
 
 void DialogWidget::closeEvent(QCloseEvent* event) {
     event->ignore();

@@ -9,6 +9,15 @@ class DialogWidget : public QWidget {
 public:
     explicit DialogWidget(QWidget* owner);
 
+    // Centres the whole window, frame and title bar included, on its screen. The window
+    // manager adds the frame only once the window is up, so the window is centred again
+    // when the frame first shows in its geometry.
+    void centreOnScreen();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool m_centreOnceFramed = false;
 };

@@ -1,8 +1,8 @@
 // Identifiers of the program's resources, controls, commands and messages.
 #pragma once
 
+#include "common/facts.h"
 #include "platform/types.h"
-#include "res/strings.h"
 
 // Dialog templates.
 inline constexpr UINT IDD_ABOUT = 100;

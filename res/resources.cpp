@@ -1,5 +1,6 @@
 #include "res/resources.h"
 
+#include "common/facts.h"
 #include "res/resource.h"
 
 #include "res/icon/appicon_16.xpm"

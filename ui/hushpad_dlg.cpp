@@ -1,7 +1,7 @@
 #include "ui/hushpad_dlg.h"
 
-#include "app/settings.h"
 #include "cipher/cipher.h"
+#include "common/facts.h"
 #include "res/resource.h"
 
 namespace {
@@ -237,8 +237,7 @@ void CHushpadDlg::OnChangeCbChain(HWND hWndRemove, HWND hWndAfter) {
 // ---- Encrypt and Decrypt ---------------------------------------------------------------------
 
 void CHushpadDlg::TransformText(bool encrypt) {
-    const char* refusal =
-        encrypt ? "No valid key to encrypt with!" : "No valid key to decrypt with!";
+    const char* refusal = encrypt ? NO_VALID_KEY_TO_ENCRYPT : NO_VALID_KEY_TO_DECRYPT;
     CString text;
     m_editText.GetWindowText(text);
     if (!IsKeyValid(m_strKey)) {

@@ -165,6 +165,32 @@ bool ProfileStore::WriteProfileInt(std::string_view section, std::string_view en
         .has_value();
 }
 
+ProfileStore::StringLookup ProfileStore::LookUpString(std::string_view section,
+                                                      std::string_view entry) const {
+    using Status = StringLookup::Status;
+    const std::string file = FilePath();
+    if (file.empty())
+        return {
+            Status::Unreadable, {}, "neither XDG_CONFIG_HOME nor HOME names a folder to look in"};
+    const FileContents contents = storefile::ReadWholeFile(file);
+    if (contents.status == FileContents::Status::Missing)
+        return {};
+    if (contents.status == FileContents::Status::Failed)
+        return {Status::Unreadable, {}, file + ": " + contents.failure};
+    const Document document = Document::Parse(contents.bytes);
+    const std::optional<regformat::Value> value = document.Find(section, entry);
+    if (!value)
+        return {};
+    if (value->type == regformat::ValueType::String)
+        return {Status::Found, value->data, {}};
+    const std::string line =
+        file + ", line " + std::to_string(document.LineNumberOf(section, entry).value_or(0)) + ": ";
+    return {Status::Unreadable,
+            {},
+            line + (value->type == regformat::ValueType::Malformed ? "malformed value"
+                                                                   : "not a text value")};
+}
+
 std::string ProfileStore::GetProfileString(std::string_view section, std::string_view entry,
                                            std::string_view defaultText) const {
     const std::optional<Document> document = OpenSection(FilePath(), section);

@@ -22,6 +22,17 @@ public:
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultText) const;
 
+    // A string value as a reader that must change nothing sees it. Unlike the calls above,
+    // which create what is missing as the registry does, this creates no folder, file or
+    // section, and it says why a value that is there cannot be read.
+    struct StringLookup {
+        enum class Status { Found, Absent, Unreadable };
+        Status status = Status::Absent;
+        std::string text;   // the value, when found
+        std::string reason; // for a person: which file or line, and what is wrong with it
+    };
+    StringLookup LookUpString(std::string_view section, std::string_view entry) const;
+
     // The file the values live in, as the next call would use it.
     std::string FilePath() const;
 

@@ -5,6 +5,8 @@ namespace regformat {
 namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
+// Some editors start a UTF-8 file with it; it belongs to no line.
+constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 struct ParsedLine {
     enum class Kind { Other, Header, Value };
@@ -133,8 +135,11 @@ std::optional<std::string> ReadHexBytes(std::string_view text, std::size_t pos) 
     while (pos < text.size()) {
         int byte = 0;
         std::size_t digits = 0;
-        for (; pos < text.size() && HexDigitValue(text[pos]) >= 0; ++pos, ++digits)
-            byte = byte * 16 + HexDigitValue(text[pos]);
+        // A run of any length is counted, but only two digits fit in a byte.
+        for (; pos < text.size() && HexDigitValue(text[pos]) >= 0; ++pos, ++digits) {
+            if (digits < 2)
+                byte = byte * 16 + HexDigitValue(text[pos]);
+        }
         if (digits == 0 || digits > 2)
             return std::nullopt;
         bytes += static_cast<char>(byte);
@@ -306,6 +311,10 @@ std::string FormatSectionLine(std::string_view section) {
 
 Document Document::Parse(std::string_view bytes) {
     Document document;
+    if (bytes.starts_with(BYTE_ORDER_MARK)) {
+        document.m_byteOrderMark = true;
+        bytes.remove_prefix(BYTE_ORDER_MARK.size());
+    }
     while (!bytes.empty()) {
         const std::size_t newline = bytes.find('\n');
         if (newline == std::string_view::npos) {
@@ -322,7 +331,7 @@ Document Document::Parse(std::string_view bytes) {
 }
 
 std::string Document::Serialize() const {
-    std::string out;
+    std::string out(m_byteOrderMark ? BYTE_ORDER_MARK : "");
     for (const Line& line : m_lines)
         out += line.text + line.ending;
     return out;
@@ -337,6 +346,14 @@ std::optional<Value> Document::Find(std::string_view section, std::string_view n
     if (!index)
         return std::nullopt;
     return ParseLine(m_lines[*index].text).value;
+}
+
+std::optional<std::size_t> Document::LineNumberOf(std::string_view section,
+                                                  std::string_view name) const {
+    const std::optional<std::size_t> index = FindLine(section, name);
+    if (!index)
+        return std::nullopt;
+    return *index + 1;
 }
 
 void Document::AddSection(std::string_view section) {

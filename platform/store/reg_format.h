@@ -4,7 +4,8 @@
 //   "Name"=hex:de,ad,be,ef
 // Values are written in exactly this form and read leniently. Every line the program does not
 // change (blank lines, ; comments, lines it does not understand, other sections) is kept byte
-// for byte, so a hand-edited file survives every write.
+// for byte, and so is a UTF-8 byte order mark at its start, so a hand-edited file survives
+// every write.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,8 @@ public:
     bool HasSection(std::string_view section) const;
     // The first value of that name in the section; nullopt when there is none.
     std::optional<Value> Find(std::string_view section, std::string_view name) const;
+    // The line that value stands on, counting from 1, for messages about it.
+    std::optional<std::size_t> LineNumberOf(std::string_view section, std::string_view name) const;
 
     // Appends an empty section at the end of the file unless it is there already.
     void AddSection(std::string_view section);
@@ -68,6 +71,7 @@ private:
     void InsertLineAfter(std::size_t index, std::string text);
     void AppendLine(std::string text);
 
+    bool m_byteOrderMark = false;
     std::vector<Line> m_lines;
 };
 

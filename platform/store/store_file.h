@@ -18,8 +18,11 @@ struct FileContents {
     Status status = Status::Failed;
     std::string bytes;
     mode_t mode = 0;
+    std::string failure; // why it could not be read, when it failed
 };
 
+// Anything but a regular file (a FIFO, a device, a folder) fails at once, without waiting for
+// a writer or reading without end.
 FileContents ReadWholeFile(const std::string& path);
 
 // Creates the folder and every missing folder above it, each private to the user (0700).
@@ -43,8 +46,10 @@ private:
 
 // Replaces the file with bytes: a temporary file beside it is written, flushed to disk, given
 // the mode and renamed over it, and the folder is flushed. At every moment the file is either
-// the old one or the new one. False, with the old file untouched, when it could not be done.
-// The caller holds the lock, which also guards the fixed temporary name.
+// the old one or the new one. A symbolic link stays and its final target is replaced, in the
+// target's folder. A file that may not be written is left as it is. False, with the old file
+// untouched, when it could not be done. The caller holds the lock, which also guards the fixed
+// temporary name.
 bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode);
 
 } // namespace storefile

@@ -1,8 +1,10 @@
 // hushpad-cli as a real process: real pipes, real files, its exit codes and its messages.
 #include "cipher/cipher.h"
+#include "common/facts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,12 +12,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +69,7 @@ struct Pipe {
 };
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
     std::ofstream file(path, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -110,6 +115,19 @@ protected:
     }
 
     fs::path Folder() const { return m_folder; }
+    // Every path below folder, to see that a run left it as it was.
+    static std::vector<fs::path> Tree(const fs::path& folder) {
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            paths.push_back(entry.path());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    fs::path SettingsFile() const {
+        return m_folder / "config" / SETTINGS_MAKER / (std::string(APP_TITLE_TEXT) + ".reg");
+    }
 
     fs::path KeyFile(std::string_view key) {
         const fs::path path = m_folder / ("key-" + std::to_string(m_keyFiles++));
@@ -300,7 +318,8 @@ TEST_F(CliTest, NoValidKey) {
     for (const std::string& key : keys) {
         for (const std::string command : {"encrypt", "decrypt"}) {
             SCOPED_TRACE(command + " with a key of " + std::to_string(key.size()) + " bytes");
-            const std::string message = "No valid key to " + command + " with!";
+            const std::string message =
+                command == "encrypt" ? NO_VALID_KEY_TO_ENCRYPT : NO_VALID_KEY_TO_DECRYPT;
             ExpectFailure(Run({command, "--key-file", KeyFile(key)}, "Some text."), 3, message);
             ExpectFailure(Run({command, "--key-file", KeyFile(key)}, " \r\n"), 3, message);
         }
@@ -332,6 +351,68 @@ TEST_F(CliTest, KeyFileWithoutPermission) {
                   "cannot read key file '" + key.string() + "': " + std::strerror(EACCES));
 }
 
+// A key file is read no further than the limit, so an endless or huge one ends quickly in a
+// refusal instead of filling memory.
+TEST_F(CliTest, KeyFileOverTheLimitIsRefused) {
+    constexpr std::uintmax_t LIMIT = 64 << 20;
+    const fs::path huge = Folder() / "huge key";
+    WriteFile(huge, "key");
+    fs::resize_file(huge, LIMIT + 1);
+    const fs::path vast = Folder() / "vast key";
+    WriteFile(vast, "key");
+    fs::resize_file(vast, std::uintmax_t{8} << 30); // sparse: 8 GiB that take no room
+    for (const fs::path& key : {huge, vast, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(key.string());
+        ExpectFailure(Run({"encrypt", "--key-file", key.string()}, "text"), 1,
+                      "key file '" + key.string() +
+                          "' is larger than 64 MiB, the most a key file may hold");
+    }
+}
+
+// 64 MiB of bytes outside the alphabet, then "Kz": the key works as "Kz" does, but only when
+// it was read to its last byte.
+TEST_F(CliTest, KeyFileAtTheLimitIsUsed) {
+    constexpr std::size_t LIMIT = 64 << 20;
+    const fs::path key = Folder() / "key at the limit";
+    WriteFile(key, "");
+    fs::resize_file(key, LIMIT - 2);
+    std::ofstream(key, std::ios::binary | std::ios::app) << "Kz";
+    ASSERT_EQ(fs::file_size(key), LIMIT);
+    const std::string text = "Meet me at the usual place.\n";
+    const CliResult result = Run({"encrypt", "--key-file", key.string()}, text);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Encrypted(text, "Kz"));
+}
+
+// A pipe's size shows only by reading it: one of exactly the limit is used, one a byte longer
+// is refused.
+TEST_F(CliTest, KeyFromAPipeIsBoundedByReading) {
+    constexpr std::size_t LIMIT = 64 << 20;
+    const fs::path fifo = Folder() / "key pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = "Meet me at the usual place.\n";
+    for (const std::size_t size : {LIMIT, LIMIT + 1}) {
+        SCOPED_TRACE(size);
+        std::thread writer([&] {
+            std::string key(size - 2, ' ');
+            key += "Kz";
+            std::ofstream(fifo, std::ios::binary) << key; // stops when the reader has gone
+        });
+        const CliResult result = Run({"encrypt", "--key-file", fifo.string()}, text);
+        writer.join();
+        if (size == LIMIT) {
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.out, Encrypted(text, "Kz"));
+        } else {
+            ExpectFailure(result, 1,
+                          "key file '" + fifo.string() +
+                              "' is larger than 64 MiB, the most a key file may hold");
+        }
+    }
+}
+
 TEST_F(CliTest, KeyFileIsUsedByteForByte) {
     const std::string text = MostlyPrintable(100'000, 1);
     const std::string keys[] = {"Secret", "Secret\n", std::string("a\0b\r\n\xff}", 7),
@@ -357,7 +438,7 @@ TEST_F(CliTest, WithoutKeyFileUsesTheStartUpKey) {
 }
 
 TEST_F(CliTest, WithoutKeyFileUsesTheUsersDefaultKey) {
-    const fs::path settings = Folder() / "config" / "Tallowmere" / "Hushpad.reg";
+    const fs::path settings = SettingsFile();
     fs::create_directories(settings.parent_path());
     const std::string text = "Meet me at the usual place.\nBring the map.\n";
 
@@ -366,12 +447,122 @@ TEST_F(CliTest, WithoutKeyFileUsesTheUsersDefaultKey) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, Encrypted(text, "Our phrase.\r\nLine two"));
 
+    // A byte order mark, as some editors write one, is not part of the first line.
+    WriteFile(settings, "\xef\xbb\xbf[Settings]\r\n\"DefaultKey\"=\"Our phrase.\"\r\n");
+    result = Run({"encrypt"}, text);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Encrypted(text, "Our phrase."));
+
     // Present but too short: refused, as the window refuses it, never the shipped key instead.
     WriteFile(settings, "[Settings]\n\"DefaultKey\"=\"x\"\n");
     result = Run({"decrypt"}, text);
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "hushpad-cli: No valid key to decrypt with!\n");
+    EXPECT_EQ(result.err, std::string("hushpad-cli: ") + NO_VALID_KEY_TO_DECRYPT + "\n");
+}
+
+// Reading the settings creates nothing: no folder, no file, no lock.
+TEST_F(CliTest, WithoutKeyFileCreatesNothing) {
+    const fs::path config = Folder() / "config";
+    const std::string text = "Nothing to keep.\n";
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"empty config folder", [] {}},
+        {"no config folder", [&] { fs::remove(config); }},
+        {"maker folder without the file", [&] { fs::create_directories(config / SETTINGS_MAKER); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(config);
+        fs::create_directory(config);
+        c.prepare();
+        const std::vector<fs::path> before = Tree(Folder());
+        const CliResult result = Run({"encrypt"}, text);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, Encrypted(text, SHIPPED_DEFAULT_KEY));
+        EXPECT_EQ(Tree(Folder()), before);
+    }
+}
+
+// A DefaultKey that is there but cannot be read is not silently replaced by the public key.
+TEST_F(CliTest, AnUnreadableDefaultKeyIsReportedAndTheShippedKeyUsed) {
+    const fs::path settings = SettingsFile();
+    const std::string path = settings.string();
+    const std::string text = "Meet me at the usual place.\n";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"malformed line",
+         [&] { WriteFile(settings, "[Settings]\n\"DefaultKey\"=\"unterminated\n"); },
+         path + ", line 2: malformed value"},
+        {"a number",
+         [&] { WriteFile(settings, "; by hand\n[Settings]\n\"DefaultKey\"=dword:00000001\n"); },
+         path + ", line 3: not a text value"},
+        {"binary", [&] { WriteFile(settings, "[settings]\n\"defaultkey\"=hex:41,42\n"); },
+         path + ", line 2: not a text value"},
+        {"a folder", [&] { fs::create_directory(settings); }, path + ": not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0); },
+         path + ": not a regular file"},
+        {"too large",
+         [&] {
+             WriteFile(settings, "[Settings]\n\"DefaultKey\"=\"Ours\"\n");
+             fs::resize_file(settings, 17 << 20);
+         },
+         path + ": larger than 16 MiB"},
+        {"a loop of links", [&] { fs::create_symlink(settings.filename(), settings); },
+         path + ": " + std::strerror(ELOOP)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(settings.parent_path());
+        fs::create_directories(settings.parent_path());
+        c.make();
+        const std::vector<fs::path> before = Tree(Folder());
+        const CliResult result = Run({"encrypt"}, text);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "hushpad-cli: the DefaultKey setting could not be read (" + c.reason +
+                                  "); using the shipped key\n");
+        EXPECT_EQ(result.out, Encrypted(text, SHIPPED_DEFAULT_KEY));
+        EXPECT_EQ(Tree(Folder()), before);
+        // A key file makes the setting irrelevant, and nothing is said about it.
+        const CliResult withKeyFile = Run({"encrypt", "--key-file", KeyFile("Own key")}, text);
+        EXPECT_EQ(withKeyFile.err, "");
+        EXPECT_EQ(withKeyFile.out, Encrypted(text, "Own key"));
+    }
+}
+
+TEST_F(CliTest, ASettingsFileWithoutPermissionIsReported) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which may read any file whatever its permissions";
+    }
+    WriteFile(SettingsFile(), "[Settings]\n\"DefaultKey\"=\"Ours\"\n");
+    fs::permissions(SettingsFile(), fs::perms::none);
+    const CliResult result = Run({"decrypt"}, "text");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "hushpad-cli: the DefaultKey setting could not be read (" +
+                              SettingsFile().string() + ": " + std::strerror(EACCES) +
+                              "); using the shipped key\n");
+}
+
+// Settings with nothing wrong in them, but no DefaultKey: the shipped key, and not a word.
+TEST_F(CliTest, NoDefaultKeyIsNoCauseForAWord) {
+    const std::string text = "Meet me at the usual place.\n";
+    for (const std::string file :
+         {"", "[Settings]\n", "[Settings]\n\"AutoPaste\"=dword:00000001\n\"Broken\"=\"\n",
+          "[Other]\n\"DefaultKey\"=\"not this one\"\n", "binary \xff\xfe noise"}) {
+        SCOPED_TRACE(file);
+        WriteFile(SettingsFile(), file);
+        const CliResult result = Run({"encrypt"}, text);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, Encrypted(text, SHIPPED_DEFAULT_KEY));
+    }
 }
 
 TEST_F(CliTest, EmptyInputGivesEmptyOutput) {
@@ -439,9 +630,10 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
     for (const char* part :
-         {"Usage: hushpad-cli encrypt|decrypt [--key-file FILE]",
-          "trailing\n                   newline", "never taken from the command line", "DefaultKey",
-          "  1  the key file", "  2  unknown command", "  3  no valid key"}) {
+         {"Usage: hushpad-cli encrypt|decrypt [--key-file FILE]", "FILE (at most 64 MiB)",
+          "trailing newline", "never taken from the command line", "DefaultKey", SETTINGS_PATH_TEXT,
+          "  1  the key file", "larger than 64 MiB", "  2  unknown command", "  3  no valid key",
+          "what was written until then stays on standard output"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(Run({"decrypt", "--help"}).out, help.out);

@@ -33,7 +33,8 @@ expect_setting() {
 }
 
 start_program
-[ -f "$settings" ] || fail "the settings file was not created at start-up"
+# The window is up before its constructor has read the settings; the first read creates the file.
+wait_until [ -f "$settings" ] || fail "the settings file was not created at start-up"
 close_with Escape
 expect_setting AutoPaste 00000001
 expect_setting Wrap 00000000

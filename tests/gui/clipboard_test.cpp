@@ -132,10 +132,10 @@ TEST_F(GuiTest, UnusableKeysAreRefusedWithAMessageAndChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"", "plain", IDC_ENCRYPT, "No valid key to encrypt with!"},
-        {"k", "plain", IDC_DECRYPT, "No valid key to decrypt with!"},
+        {"", "plain", IDC_ENCRYPT, NO_VALID_KEY_TO_ENCRYPT},
+        {"k", "plain", IDC_DECRYPT, NO_VALID_KEY_TO_DECRYPT},
         // Long enough, but no character of the alphabet to draw from.
-        {" \r\n\t", "plain", IDC_ENCRYPT, "No valid key to encrypt with!"},
+        {" \r\n\t", "plain", IDC_ENCRYPT, NO_VALID_KEY_TO_ENCRYPT},
     };
     SetClipboardText("start");
     Start();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/hushpad_app.h"
+#include "common/facts.h"
 #include "platform/testing.h"
 #include "res/resource.h"
 #include "ui/hushpad_dlg.h"
@@ -50,7 +51,9 @@ public:
         fs::remove_all(m_configHome);
     }
 
-    fs::path SettingsFile() const { return m_configHome / "Tallowmere" / "Hushpad.reg"; }
+    fs::path SettingsFile() const {
+        return m_configHome / SETTINGS_MAKER / (std::string(APP_TITLE_TEXT) + ".reg");
+    }
 
     void WriteSettings(const std::string& lines) {
         fs::create_directories(SettingsFile().parent_path());

@@ -3,6 +3,7 @@
 #include "cipher/cipher.h"
 
 #include <QCheckBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -129,14 +130,21 @@ TEST_F(GuiTest, StartsFromStoredSettings) {
 }
 
 TEST_F(GuiTest, DefaultKeySettingBecomesTheKeyUnchanged) {
-    for (const char* stored : {"\"DefaultKey\"=\"two\\r\\nlines\"\n", "\"DefaultKey\"=\"\"\n",
-                               "\"DefaultKey\"=\"x\"\n"}) {
-        SCOPED_TRACE(stored);
-        WriteSettings(stored);
+    struct Case {
+        const char* stored;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"\"DefaultKey\"=\"two\\r\\nlines\"\n", "two\r\nlines"},
+        {"\"DefaultKey\"=\"\"\n", ""},
+        {"\"DefaultKey\"=\"x\"\n", "x"},
+        {"\"DefaultKey\"=\"tab\\there \\\"quoted\\\" \\x7f\"\n", "tab\there \"quoted\" \x7f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteSettings(c.stored);
         Start();
-        CString expected = theApp.GetProfileString("Settings", "DefaultKey", "absent");
-        EXPECT_NE(expected, CString("absent"));
-        EXPECT_EQ(m_window->m_strKey, expected);
+        EXPECT_EQ(m_window->m_strKey.str(), c.key);
         m_window->DestroyWindow();
         Closed();
     }
@@ -283,8 +291,8 @@ TEST_F(ProgramTest, EveryClosePathSavesTheCheckBoxesOnceAndExitsWithZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(m_configHome / "Tallowmere");
-        fs::create_directories(m_configHome / "Tallowmere");
+        fs::remove_all(SettingsFile().parent_path());
+        fs::create_directories(SettingsFile().parent_path());
         std::optional<SettingsWrites> writes; // from the moment the window is up
         int code = RunProgram([&](CHushpadDlg&) {
             Click(IDC_SHOWINTRAY); // off
@@ -300,4 +308,13 @@ TEST_F(ProgramTest, EveryClosePathSavesTheCheckBoxesOnceAndExitsWithZero) {
         EXPECT_EQ(StoredInt("AutoCopy"), 1u);
         EXPECT_EQ(StoredInt("TrayIcon"), 0u);
     }
+}
+
+TEST_F(GuiTest, TheWindowStandsCentredOnTheScreen) {
+    Start();
+    QWidget* window = AfxWidgetOf(m_window->m_hWnd);
+    const QPoint screenCentre = window->screen()->availableGeometry().center();
+    const QPoint windowCentre = window->frameGeometry().center();
+    EXPECT_LE((windowCentre - screenCentre).manhattanLength(), 2)
+        << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y();
 }

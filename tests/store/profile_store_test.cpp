@@ -6,12 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
 namespace {
 
 constexpr int ABSENT = 99;
+
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(StoreTest, FirstStartCreatesAnEmptySectionAndGivesTheDefaults) {
     ASSERT_FALSE(fs::exists(MakerFolder()));
@@ -114,35 +123,37 @@ TEST_P(ReadInt, TakesUpToFourBytesElseTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadInt,
-    ::testing::Values(IntCase{"7 is non-zero", "\"Wrap\"=dword:00000007", 7},
-                      IntCase{"zero", "\"Wrap\"=dword:00000000", 0},
-                      IntCase{"all bits", "\"Wrap\"=dword:ffffffff", 0xffffffff},
-                      IntCase{"missing", "\"Other\"=dword:00000001", ABSENT},
-                      IntCase{"four characters are five bytes", "\"Wrap\"=\"abcd\"", ABSENT},
-                      IntCase{"three characters and NUL", "\"Wrap\"=\"abc\"", 0x00636261},
-                      IntCase{"one character and NUL", "\"Wrap\"=\"7\"", 0x37},
-                      IntCase{"empty text is one NUL", "\"Wrap\"=\"\"", 0},
-                      IntCase{"two binary bytes", "\"Wrap\"=hex:01,02", 0x0201},
-                      IntCase{"four binary bytes", "\"Wrap\"=hex:01,02,03,04", 0x04030201},
-                      IntCase{"five binary bytes", "\"Wrap\"=hex:01,02,03,04,05", ABSENT},
-                      IntCase{"empty binary", "\"Wrap\"=hex:", 0},
-                      IntCase{"spaces, case, short digits", "  \"wrap\" = DWORD:A  ", 10},
-                      IntCase{"CR LF line ending", "\"Wrap\"=dword:0000000c\r", 12},
-                      IntCase{"spaced binary", "\"Wrap\"=HEX: de , AD ", 0xadde},
-                      IntCase{"first of two lines",
-                              "\"Wrap\"=dword:00000002\n\"WRAP\"=dword:00000003", 2},
-                      IntCase{"in another section", "\n[Other]\n\"Wrap\"=dword:00000005", ABSENT},
-                      IntCase{"no digits", "\"Wrap\"=dword:", ABSENT},
-                      IntCase{"nine digits", "\"Wrap\"=dword:123456789", ABSENT},
-                      IntCase{"not hex", "\"Wrap\"=dword:12x", ABSENT},
-                      IntCase{"three-digit byte", "\"Wrap\"=hex:123", ABSENT},
-                      IntCase{"unknown type", "\"Wrap\"=qword:1", ABSENT},
-                      IntCase{"unterminated text", "\"Wrap\"=\"ab", ABSENT},
-                      IntCase{"unknown escape", "\"Wrap\"=\"\\q\"", ABSENT},
-                      IntCase{"text after the value", "\"Wrap\"=\"ab\" more", ABSENT},
-                      IntCase{"unquoted name", "Wrap=dword:00000001", ABSENT},
-                      IntCase{"commented out", ";\"Wrap\"=dword:00000001", ABSENT},
-                      IntCase{"binary noise", std::string("\"Wrap\0\xff\"=dword:1", 16), ABSENT}),
+    ::testing::Values(
+        IntCase{"7 is non-zero", "\"Wrap\"=dword:00000007", 7},
+        IntCase{"zero", "\"Wrap\"=dword:00000000", 0},
+        IntCase{"all bits", "\"Wrap\"=dword:ffffffff", 0xffffffff},
+        IntCase{"missing", "\"Other\"=dword:00000001", ABSENT},
+        IntCase{"four characters are five bytes", "\"Wrap\"=\"abcd\"", ABSENT},
+        IntCase{"three characters and NUL", "\"Wrap\"=\"abc\"", 0x00636261},
+        IntCase{"one character and NUL", "\"Wrap\"=\"7\"", 0x37},
+        IntCase{"empty text is one NUL", "\"Wrap\"=\"\"", 0},
+        IntCase{"two binary bytes", "\"Wrap\"=hex:01,02", 0x0201},
+        IntCase{"four binary bytes", "\"Wrap\"=hex:01,02,03,04", 0x04030201},
+        IntCase{"five binary bytes", "\"Wrap\"=hex:01,02,03,04,05", ABSENT},
+        IntCase{"empty binary", "\"Wrap\"=hex:", 0},
+        IntCase{"spaces, case, short digits", "  \"wrap\" = DWORD:A  ", 10},
+        IntCase{"CR LF line ending", "\"Wrap\"=dword:0000000c\r", 12},
+        IntCase{"spaced binary", "\"Wrap\"=HEX: de , AD ", 0xadde},
+        IntCase{"first of two lines", "\"Wrap\"=dword:00000002\n\"WRAP\"=dword:00000003", 2},
+        IntCase{"in another section", "\n[Other]\n\"Wrap\"=dword:00000005", ABSENT},
+        IntCase{"no digits", "\"Wrap\"=dword:", ABSENT},
+        IntCase{"nine digits", "\"Wrap\"=dword:123456789", ABSENT},
+        IntCase{"not hex", "\"Wrap\"=dword:12x", ABSENT},
+        IntCase{"three-digit byte", "\"Wrap\"=hex:123", ABSENT},
+        IntCase{"long hex run", "\"Wrap\"=hex:" + std::string(64, 'f'), ABSENT},
+        IntCase{"long run after a byte", "\"Wrap\"=hex:01," + std::string(20, '7'), ABSENT},
+        IntCase{"unknown type", "\"Wrap\"=qword:1", ABSENT},
+        IntCase{"unterminated text", "\"Wrap\"=\"ab", ABSENT},
+        IntCase{"unknown escape", "\"Wrap\"=\"\\q\"", ABSENT},
+        IntCase{"text after the value", "\"Wrap\"=\"ab\" more", ABSENT},
+        IntCase{"unquoted name", "Wrap=dword:00000001", ABSENT},
+        IntCase{"commented out", ";\"Wrap\"=dword:00000001", ABSENT},
+        IntCase{"binary noise", std::string("\"Wrap\0\xff\"=dword:1", 16), ABSENT}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct StringCase {
@@ -256,6 +267,152 @@ TEST_F(StoreTest, WritesKeepEveryOtherLineByteForByte) {
     EXPECT_EQ(store.GetProfileString("Settings", "DefaultKey", ""), "keep \x80 me\r\n");
 }
 
+// A UTF-8 byte order mark, as some editors save one, starts the file without being part of it.
+struct BomCase {
+    const char* what;
+    std::string before;
+    std::string key;
+    std::string after; // once the key has been read and Wrap written
+};
+void PrintTo(const BomCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ByteOrderMark : public StoreTest, public ::testing::WithParamInterface<BomCase> {};
+
+TEST_P(ByteOrderMark, IsReadPastAndKept) {
+    const BomCase& c = GetParam();
+    WriteSettings(c.before);
+    EXPECT_EQ(Store().GetProfileString("Settings", "DefaultKey", "shipped"), c.key);
+    EXPECT_TRUE(Store().WriteProfileInt("Settings", "Wrap", 1));
+    EXPECT_EQ(ReadSettings(), c.after);
+}
+
+const std::string BOM = "\xef\xbb\xbf";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ByteOrderMark,
+    ::testing::Values(
+        BomCase{"before the header", BOM + "[Settings]\n\"DefaultKey\"=\"mine\"\n", "mine",
+                BOM + "[Settings]\n\"DefaultKey\"=\"mine\"\n\"Wrap\"=dword:00000001\n"},
+        BomCase{"CR LF lines", BOM + "[Settings]\r\n\"DefaultKey\"=\"mine\"\r\n", "mine",
+                BOM + "[Settings]\r\n\"DefaultKey\"=\"mine\"\r\n\"Wrap\"=dword:00000001\r\n"},
+        BomCase{"before a comment", BOM + "; mine\n[Settings]\n", "shipped",
+                BOM + "; mine\n[Settings]\n\"Wrap\"=dword:00000001\n"},
+        BomCase{"alone", BOM, "shipped", BOM + "[Settings]\n\"Wrap\"=dword:00000001\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Dotfile managers keep the real file elsewhere and link to it.
+struct LinkCase {
+    const char* what;
+    // Each link, relative to the test's root, and what it points to; a target that starts
+    // with '/' is made absolute under the root.
+    std::vector<std::pair<std::string, std::string>> links;
+    bool fileThere;
+};
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class LinkedFile : public StoreTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkedFile, IsWrittenThroughTheLink) {
+    const LinkCase& c = GetParam();
+    const fs::path dotfiles = Root() / "dotfiles";
+    const fs::path file = dotfiles / "hushpad.reg";
+    fs::create_directories(dotfiles);
+    fs::create_directories(MakerFolder());
+    fs::create_directories(Root() / "links");
+    if (c.fileThere) {
+        WriteBytes(file, "[Settings]\n\"AutoPaste\"=dword:00000000\n");
+        fs::permissions(file,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    const auto targetOf = [&](const std::string& target) {
+        return target.front() == '/' ? (Root().string() + target) : target;
+    };
+    for (const auto& [link, target] : c.links)
+        fs::create_symlink(targetOf(target), Root() / link);
+
+    EXPECT_EQ(Store().GetProfileInt("Settings", "AutoPaste", ABSENT),
+              c.fileThere ? 0u : unsigned{ABSENT});
+    EXPECT_TRUE(Store().WriteProfileInt("Settings", "Wrap", 1));
+
+    for (const auto& [link, target] : c.links) {
+        EXPECT_TRUE(fs::is_symlink(Root() / link)) << link;
+        EXPECT_EQ(fs::read_symlink(Root() / link).string(), targetOf(target)) << link;
+    }
+    EXPECT_EQ(ReadBytes(file), std::string("[Settings]\n") +
+                                   (c.fileThere ? "\"AutoPaste\"=dword:00000000\n" : "") +
+                                   "\"Wrap\"=dword:00000001\n");
+    EXPECT_EQ(ModeOf(file), c.fileThere ? 0640u : 0600u);
+    EXPECT_EQ(Listing(dotfiles), std::vector<std::string>{"hushpad.reg"});
+    EXPECT_EQ(Listing(MakerFolder()),
+              (std::vector<std::string>{"Hushpad.reg", "Hushpad.reg.lock"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkedFile,
+    ::testing::Values(LinkCase{"absolute link",
+                               {{"config/Tallowmere/Hushpad.reg", "/dotfiles/hushpad.reg"}},
+                               true},
+                      LinkCase{"relative link",
+                               {{"config/Tallowmere/Hushpad.reg", "../../dotfiles/hushpad.reg"}},
+                               true},
+                      LinkCase{"chain of links",
+                               {{"config/Tallowmere/Hushpad.reg", "/links/step"},
+                                {"links/step", "../dotfiles/hushpad.reg"}},
+                               true},
+                      LinkCase{"link to a file not made yet",
+                               {{"config/Tallowmere/Hushpad.reg", "/dotfiles/hushpad.reg"}},
+                               false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(StoreTest, ALoopOfLinksGivesDefaultsAndStays) {
+    fs::create_directories(MakerFolder());
+    fs::create_symlink("Other.reg", SettingsFile());
+    fs::create_symlink("Hushpad.reg", MakerFolder() / "Other.reg");
+    EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), unsigned{ABSENT});
+    EXPECT_FALSE(Store().WriteProfileInt("Settings", "Wrap", 1));
+    EXPECT_EQ(fs::read_symlink(SettingsFile()), "Other.reg");
+    EXPECT_EQ(fs::read_symlink(MakerFolder() / "Other.reg"), "Hushpad.reg");
+}
+
+// Something that is not a regular file where the file should be: read as unreadable, at once,
+// and never replaced (a folder there is the test after these).
+struct NotAFileCase {
+    const char* what;
+    std::function<void(const fs::path& file)> make;
+    std::function<bool(const fs::path& file)> stillThere;
+};
+void PrintTo(const NotAFileCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class NotARegularFile : public StoreTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotARegularFile, GivesDefaultsWithoutWaitingAndStays) {
+    fs::create_directories(MakerFolder());
+    GetParam().make(SettingsFile());
+    EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), unsigned{ABSENT});
+    EXPECT_EQ(Store().GetProfileString("Settings", "DefaultKey", "shipped"), "shipped");
+    EXPECT_FALSE(Store().WriteProfileInt("Settings", "Wrap", 1));
+    EXPECT_TRUE(GetParam().stillThere(SettingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotARegularFile,
+    ::testing::Values(
+        NotAFileCase{"FIFO",
+                     [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+                     [](const fs::path& file) { return fs::is_fifo(file); }},
+        NotAFileCase{"link to a device",
+                     [](const fs::path& file) { fs::create_symlink("/dev/null", file); },
+                     [](const fs::path& file) {
+                         return fs::is_symlink(file) && fs::read_symlink(file) == "/dev/null";
+                     }}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
 TEST_F(StoreTest, AFileThatCannotBeReadGivesDefaultsAndIsNotReplaced) {
     fs::create_directories(SettingsFile()); // a folder where the file should be
     EXPECT_EQ(Store().GetProfileInt("Settings", "Wrap", ABSENT), unsigned{ABSENT});
@@ -299,18 +456,11 @@ TEST(ProfileStore, NamesThatWouldMakeAPathOpenNothing) {
     EXPECT_EQ(ProfileStore("Tallowmere", "../x").FilePath(), "");
 }
 
-// What a copy of the program sees when it may not write the folder.
-struct ReadOnlyOutcome {
-    unsigned autoPaste = 0;
-    unsigned wrap = 0;
-    std::string key;
-    bool written = true;
-};
-
-// Runs the reads and the write in a child process, as an ordinary user when the tests run as
-// root, because root is not stopped by folder permissions. Nothing when permissions cannot be
-// made to apply.
-std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs::path& folder) {
+// Runs body in a child process as an ordinary user (nobody, when the tests run as root, because
+// root is not stopped by permissions) and gives back what it reported. Nothing when permissions
+// cannot be made to apply: the child must find guarded not writable.
+std::optional<std::string> RunAsUser(const fs::path& tree, const fs::path& guarded,
+                                     const std::function<std::string()>& body) {
     constexpr uid_t NOBODY = 65534;
     constexpr int NO_UNPRIVILEGED_USER = 77;
     if (::geteuid() == 0) {
@@ -318,7 +468,6 @@ std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs
             EXPECT_EQ(::lchown(entry.path().c_str(), NOBODY, NOBODY), 0);
         EXPECT_EQ(::chown(tree.c_str(), NOBODY, NOBODY), 0);
     }
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     int channel[2];
     if (::pipe(channel) != 0)
         return std::nullopt;
@@ -328,14 +477,9 @@ std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs
         if (::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
             ::_exit(NO_UNPRIVILEGED_USER);
-        if (::access(folder.c_str(), W_OK) == 0)
+        if (::access(guarded.c_str(), W_OK) == 0)
             ::_exit(NO_UNPRIVILEGED_USER);
-        const ProfileStore store(SETTINGS_MAKER, APP_TITLE_TEXT);
-        const std::string report =
-            std::to_string(store.GetProfileInt("Settings", "AutoPaste", ABSENT)) + " " +
-            std::to_string(store.GetProfileInt("Settings", "Wrap", ABSENT)) + " " +
-            std::to_string(store.WriteProfileInt("Settings", "Wrap", 1)) + " " +
-            store.GetProfileString("Settings", "DefaultKey", "shipped");
+        const std::string report = body();
         const bool sent =
             ::write(channel[1], report.data(), report.size()) == ssize_t(report.size());
         ::_exit(sent ? 0 : 1);
@@ -351,18 +495,37 @@ std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs
     if (WIFEXITED(status) && WEXITSTATUS(status) == NO_UNPRIVILEGED_USER)
         return std::nullopt;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed: " << status;
-    std::istringstream fields(report);
+    return report;
+}
+
+// What a copy of the program sees when it may not write the folder or the file.
+struct ReadOnlyOutcome {
+    unsigned autoPaste = 0;
+    unsigned wrap = 0;
+    std::string key;
+    bool written = true;
+};
+
+// Reads two numbers, writes one and reads the key, as an ordinary user who may not write
+// guarded. Nothing when permissions cannot be made to apply.
+std::optional<ReadOnlyOutcome> ReadAndWriteAsUser(const fs::path& tree, const fs::path& guarded) {
+    const std::optional<std::string> report = RunAsUser(tree, guarded, [] {
+        const ProfileStore store(SETTINGS_MAKER, APP_TITLE_TEXT);
+        return std::to_string(store.GetProfileInt("Settings", "AutoPaste", ABSENT)) + " " +
+               std::to_string(store.GetProfileInt("Settings", "Wrap", ABSENT)) + " " +
+               std::to_string(store.WriteProfileInt("Settings", "Wrap", 1)) + " " +
+               store.GetProfileString("Settings", "DefaultKey", "shipped");
+    });
+    if (!report)
+        return std::nullopt;
+    std::istringstream fields(*report);
     ReadOnlyOutcome outcome;
     fields >> outcome.autoPaste >> outcome.wrap >> outcome.written >> outcome.key;
     return outcome;
 }
 
-std::vector<std::string> Listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+void MakeReadOnly(const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
 }
 
 TEST_F(StoreTest, AReadOnlyFolderGivesWhatIsThereAndChangesNothing) {
@@ -372,6 +535,7 @@ TEST_F(StoreTest, AReadOnlyFolderGivesWhatIsThereAndChangesNothing) {
     ASSERT_TRUE(Store().WriteProfileInt("Settings", "AutoPaste", 0));
     ASSERT_TRUE(fs::exists(MakerFolder() / "Hushpad.reg.lock"));
     const std::vector<std::string> before = Listing(MakerFolder());
+    MakeReadOnly(MakerFolder());
     const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), MakerFolder());
     if (!outcome)
         GTEST_SKIP() << "cannot run a process that folder permissions apply to";
@@ -385,6 +549,7 @@ TEST_F(StoreTest, AReadOnlyFolderGivesWhatIsThereAndChangesNothing) {
 
 TEST_F(StoreTest, AReadOnlyFolderWithoutTheSectionGivesDefaults) {
     WriteSettings("[Other]\n\"AutoPaste\"=dword:00000000\n");
+    MakeReadOnly(MakerFolder());
     const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), MakerFolder());
     if (!outcome)
         GTEST_SKIP() << "cannot run a process that folder permissions apply to";
@@ -395,7 +560,39 @@ TEST_F(StoreTest, AReadOnlyFolderWithoutTheSectionGivesDefaults) {
     EXPECT_EQ(Listing(MakerFolder()), std::vector<std::string>{"Hushpad.reg"});
 }
 
+// A file its owner made read-only keeps its values, as a key without write access would.
+TEST_F(StoreTest, AReadOnlyFileIsNeverReplaced) {
+    const std::string file = "[Settings]\n\"AutoPaste\"=dword:00000000\n\"DefaultKey\"=\"mine\"\n";
+    WriteSettings(file);
+    fs::permissions(SettingsFile(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), SettingsFile());
+    if (!outcome)
+        GTEST_SKIP() << "cannot run a process that file permissions apply to";
+    EXPECT_EQ(outcome->autoPaste, 0u);
+    EXPECT_EQ(outcome->wrap, unsigned{ABSENT});
+    EXPECT_FALSE(outcome->written);
+    EXPECT_EQ(outcome->key, "mine");
+    EXPECT_EQ(ReadSettings(), file);
+    EXPECT_EQ(ModeOf(SettingsFile()), 0444u);
+    EXPECT_FALSE(fs::exists(MakerFolder() / "Hushpad.reg.tmp"));
+}
+
+TEST_F(StoreTest, AReadOnlyFileWithoutTheSectionGivesDefaultsAndStaysAsItIs) {
+    WriteSettings("[Other]\n\"AutoPaste\"=dword:00000000\n");
+    fs::permissions(SettingsFile(), fs::perms::owner_read);
+    const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), SettingsFile());
+    if (!outcome)
+        GTEST_SKIP() << "cannot run a process that file permissions apply to";
+    EXPECT_EQ(outcome->autoPaste, unsigned{ABSENT});
+    EXPECT_FALSE(outcome->written);
+    EXPECT_EQ(outcome->key, "shipped");
+    EXPECT_EQ(ReadSettings(), "[Other]\n\"AutoPaste\"=dword:00000000\n");
+    EXPECT_EQ(ModeOf(SettingsFile()), 0400u);
+}
+
 TEST_F(StoreTest, AReadOnlyBaseFolderGivesDefaultsAndCreatesNothing) {
+    MakeReadOnly(ConfigHome());
     const std::optional<ReadOnlyOutcome> outcome = ReadAndWriteAsUser(Root(), ConfigHome());
     if (!outcome)
         GTEST_SKIP() << "cannot run a process that folder permissions apply to";

@@ -2,9 +2,8 @@
 // application and section, and helpers to write and read the settings file directly.
 #pragma once
 
-#include "app/settings.h"
+#include "common/facts.h"
 #include "platform/store/profile_store.h"
-#include "res/strings.h"
 
 #include <gtest/gtest.h>
 

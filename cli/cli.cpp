@@ -1,0 +1,273 @@
+// hushpad-cli's work: scrambles or unscrambles one descriptor onto another, block by block,
+// so that memory stays flat whatever the size of the input.
+#include "cli/cli.h"
+
+#include "cli/startup_key.h"
+
+#include "cipher/cipher_stream.h"
+#include "common/facts.h"
+#include "platform/store/posix_io.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view USAGE = "usage: hushpad-cli encrypt|decrypt [--key-file FILE]";
+
+// The help text, in two parts around the settings file's path.
+constexpr std::string_view HELP_BEFORE_PATH =
+    "Usage: hushpad-cli encrypt|decrypt [--key-file FILE]\n"
+    "\n"
+    "Scrambles (encrypt) or unscrambles (decrypt) standard input onto standard output.\n"
+    "Only the printable characters ! to } change; every other byte, spaces and line\n"
+    "breaks included, passes through, so the output is as long as the input.\n"
+    "\n"
+    "  --key-file FILE  take the key from FILE (at most 64 MiB), every byte exactly as\n"
+    "                   stored; a trailing newline is part of the key but, being outside\n"
+    "                   the alphabet, only counts toward its length\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Without --key-file the key is the one Hushpad starts up with: the DefaultKey\n"
+    "setting in ";
+constexpr std::string_view HELP_AFTER_PATH =
+    " when it is there, else the shipped\n"
+    "key, with a warning on standard error when the setting is there but cannot be\n"
+    "read. The key is never taken from the command line, where other users could\n"
+    "read it. A key needs at least 2 bytes, and at least one of them from ! to }.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the key file, standard input or standard output could not be read or written,\n"
+    "     or the key file is larger than 64 MiB\n"
+    "  2  unknown command or option, or a missing argument\n"
+    "  3  no valid key\n"
+    "\n"
+    "Output is written as the input is read. When reading or writing fails after output\n"
+    "has begun, what was written until then stays on standard output: check the exit\n"
+    "status before using it.\n";
+
+std::string HelpText() {
+    return std::string(HELP_BEFORE_PATH) + SETTINGS_PATH_TEXT + std::string(HELP_AFTER_PATH);
+}
+
+constexpr std::string_view VERSION = "hushpad-cli " HUSHPAD_VERSION "\n";
+
+// Far more than any key needs, and little enough to hold in memory. The help text and the
+// README name it.
+constexpr std::size_t MAX_KEY_FILE_SIZE = 64 << 20;
+
+// The size of a full pipe, and of the blocks the kernel copies fastest from the page cache
+// here: 128 KB and more took over twice as long on a large file.
+constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+
+enum ExitCode : int {
+    EXIT_DONE = 0,
+    EXIT_IO_ERROR = 1,
+    EXIT_USAGE = 2,
+    EXIT_NO_VALID_KEY = 3,
+};
+
+enum class Request { Transform, Help, Version };
+
+struct Arguments {
+    Request request = Request::Transform;
+    CipherDirection direction = CipherDirection::Encrypt;
+    std::optional<std::string> keyFile;
+};
+
+struct Streams {
+    int in;
+    int out;
+    int err;
+};
+
+// What ends a run early: RunCli reports it on the error stream and returns its code.
+struct Failure {
+    int exitCode;
+    std::string message;
+};
+
+// One line on the error stream.
+void Say(int errFd, std::string_view message) {
+    posixio::WriteAll(errFd, "hushpad-cli: " + std::string(message) + "\n");
+}
+
+[[noreturn]] void Fail(int exitCode, std::string message) {
+    throw Failure{exitCode, std::move(message)};
+}
+
+[[noreturn]] void FailUsage(std::string_view problem) {
+    Fail(EXIT_USAGE, std::string(problem) + "; " + std::string(USAGE) + " (see --help)");
+}
+
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
+
+Arguments ParseArguments(int argc, char** argv) {
+    Arguments arguments;
+    bool haveCommand = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            arguments.request = Request::Help;
+            return arguments;
+        }
+        if (argument == "--version") {
+            arguments.request = Request::Version;
+            return arguments;
+        }
+        if (argument == "--key-file") {
+            if (i + 1 == argc) {
+                FailUsage("--key-file needs a file name");
+            }
+            if (arguments.keyFile) {
+                FailUsage("--key-file given more than once");
+            }
+            arguments.keyFile = argv[++i];
+        } else if (argument.starts_with("-")) {
+            FailUsage("unknown option '" + std::string(argument) + "'");
+        } else if (haveCommand) {
+            FailUsage("unexpected argument '" + std::string(argument) + "'");
+        } else if (argument == "encrypt" || argument == "decrypt") {
+            arguments.direction =
+                argument == "encrypt" ? CipherDirection::Encrypt : CipherDirection::Decrypt;
+            haveCommand = true;
+        } else {
+            FailUsage("unknown command '" + std::string(argument) + "'");
+        }
+    }
+    if (!haveCommand) {
+        FailUsage("no command given");
+    }
+    return arguments;
+}
+
+std::string ReadKeyFile(const std::string& path) {
+    const auto cannotRead = [&path](int error) {
+        Fail(EXIT_IO_ERROR, "cannot read key file '" + path + "': " + SystemReason(error));
+    };
+    const auto tooLarge = [&path] {
+        Fail(EXIT_IO_ERROR, "key file '" + path + "' is larger than " +
+                                std::to_string(MAX_KEY_FILE_SIZE >> 20) +
+                                " MiB, the most a key file may hold");
+    };
+    const posixio::FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        cannotRead(errno);
+    }
+    // A regular file says its size up front; a device or pipe may never end, so no more than
+    // one byte past the limit is ever read.
+    struct stat info {};
+    if (fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) > MAX_KEY_FILE_SIZE) {
+        tooLarge();
+    }
+    posixio::ReadAllResult read = posixio::ReadAll(file.Get(), MAX_KEY_FILE_SIZE);
+    if (read.error != 0) {
+        cannotRead(read.error);
+    }
+    if (read.tooLarge) {
+        tooLarge();
+    }
+    return std::move(read.bytes);
+}
+
+std::string KeyOf(const Arguments& arguments, const Streams& streams) {
+    if (arguments.keyFile) {
+        return ReadKeyFile(*arguments.keyFile);
+    }
+    StartupKeyResult startup = StartupKey();
+    if (startup.unreadable) {
+        Say(streams.err, "the " + std::string(SETTING_DEFAULTKEY) + " setting could not be read (" +
+                             *startup.unreadable + "); using the shipped key");
+    }
+    return std::move(startup.key);
+}
+
+void WriteOutput(const Streams& streams, std::string_view bytes) {
+    if (const int error = posixio::WriteAll(streams.out, bytes); error != 0) {
+        Fail(EXIT_IO_ERROR, "cannot write to standard output: " + SystemReason(error));
+    }
+}
+
+// Some file systems report a failed write only when a descriptor of the file is closed.
+// Closing a duplicate asks them, and leaves the caller its own descriptor.
+void FinishOutput(const Streams& streams) {
+    const int duplicate = dup(streams.out);
+    if (duplicate >= 0 && close(duplicate) != 0) {
+        Fail(EXIT_IO_ERROR, "cannot write to standard output: " + SystemReason(errno));
+    }
+}
+
+std::string NoValidKeyMessage(CipherDirection direction) {
+    return direction == CipherDirection::Encrypt ? NO_VALID_KEY_TO_ENCRYPT
+                                                 : NO_VALID_KEY_TO_DECRYPT;
+}
+
+void TransformInput(const Streams& streams, CipherStream& stream, CipherDirection direction) {
+    std::vector<char> buffer(BLOCK_SIZE);
+    for (;;) {
+        const ssize_t got = posixio::ReadSome(streams.in, buffer.data(), buffer.size());
+        if (got < 0) {
+            Fail(EXIT_IO_ERROR, "cannot read standard input: " + SystemReason(errno));
+        }
+        if (got == 0) {
+            return;
+        }
+        const std::string_view block(buffer.data(), static_cast<std::size_t>(got));
+        if (!stream.Transform(block, buffer.data())) {
+            Fail(EXIT_NO_VALID_KEY, NoValidKeyMessage(direction));
+        }
+        WriteOutput(streams, block);
+    }
+}
+
+int Run(int argc, char** argv, const Streams& streams) {
+    const Arguments arguments = ParseArguments(argc, argv);
+    if (arguments.request != Request::Transform) {
+        WriteOutput(streams,
+                    arguments.request == Request::Help ? HelpText() : std::string(VERSION));
+        FinishOutput(streams);
+        return EXIT_DONE;
+    }
+
+    const std::string key = KeyOf(arguments, streams);
+    CipherStream stream(arguments.direction, key, StandardCipherTables());
+    // A key without an alphabet byte could transform only texts without one, and which kind
+    // this input is shows only after output has begun; such a key is refused up front.
+    if (!IsKeyValid(key) || !stream.HasKeyPosition()) {
+        Fail(EXIT_NO_VALID_KEY, NoValidKeyMessage(arguments.direction));
+    }
+
+    TransformInput(streams, stream, arguments.direction);
+    FinishOutput(streams);
+    return EXIT_DONE;
+}
+
+} // namespace
+
+int RunCli(int argc, char** argv, int inFd, int outFd, int errFd) {
+    const Streams streams{inFd, outFd, errFd};
+    try {
+        return Run(argc, argv, streams);
+    } catch (const Failure& failure) {
+        Say(errFd, failure.message);
+        return failure.exitCode;
+    } catch (const std::bad_alloc&) {
+        Say(errFd, "out of memory");
+        return EXIT_IO_ERROR;
+    }
+}

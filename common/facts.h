@@ -1,0 +1,64 @@
+// The program's facts that more than one part of it states: its title, where its settings live
+// and what they are called, the refusals a user sees, and its web address. Everything that
+// names one of these takes it from here.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+// The application title; the string table holds it as AFX_IDS_APP_TITLE, and the settings file
+// is named after it.
+inline constexpr char APP_TITLE_TEXT[] = "Hushpad";
+
+// Where the values live: the maker's folder, then the application, then this section.
+inline constexpr char SETTINGS_MAKER[] = "Tallowmere";
+inline constexpr char SETTINGS_SECTION[] = "Settings";
+
+// The settings file as help texts show it to a user.
+inline constexpr char SETTINGS_PATH_TEXT[] = "~/.config/Tallowmere/Hushpad.reg";
+
+// A setting's name and the value a reader takes when it is absent.
+struct IntSetting {
+    const char* name;
+    int defaultValue;
+};
+
+inline constexpr IntSetting SETTING_AUTOPASTE{"AutoPaste", 1}; // Auto Paste check box
+inline constexpr IntSetting SETTING_WRAP{"Wrap", 0};           // Word Wrap check box
+inline constexpr IntSetting SETTING_AUTOCOPY{"AutoCopy", 1};   // Auto Copy check box
+inline constexpr IntSetting SETTING_TRAYICON{"TrayIcon", 1};   // Show in Tray check box
+inline constexpr IntSetting SETTING_SHOWQHELP{"ShowQHelp", 1}; // Quick Help at start-up
+inline constexpr IntSetting SETTING_SHOWKHELP{"ShowKHelp", 1}; // key help before the key editor
+
+// The start-up key; absent means the shipped default key. The program never writes it.
+inline constexpr char SETTING_DEFAULTKEY[] = "DefaultKey";
+
+// What Encrypt and Decrypt answer when the key is too short, in the window and the filter.
+inline constexpr char NO_VALID_KEY_TO_ENCRYPT[] = "No valid key to encrypt with!";
+inline constexpr char NO_VALID_KEY_TO_DECRYPT[] = "No valid key to decrypt with!";
+
+// The project's page. The domain is reserved for examples, so it can never lead to someone
+// else's site.
+inline constexpr char WEB_ADDRESS[] = "https://hushpad.example/";
+
+// The address as a caption shows it: host and path, without the scheme.
+constexpr std::string_view WebAddressWithoutScheme() {
+    constexpr std::string_view SCHEME = "https://";
+    constexpr std::string_view address = WEB_ADDRESS;
+    static_assert(address.starts_with(SCHEME), "the web address needs its scheme");
+    return address.substr(SCHEME.size());
+}
+
+// The path shown in help texts must name the file the store uses.
+constexpr bool NamesTheSettingsFile(std::string_view path) {
+    for (const std::string_view part :
+         {std::string_view("~/.config/"), std::string_view(SETTINGS_MAKER), std::string_view("/"),
+          std::string_view(APP_TITLE_TEXT), std::string_view(".reg")}) {
+        if (!path.starts_with(part))
+            return false;
+        path.remove_prefix(part.size());
+    }
+    return path.empty();
+}
+static_assert(NamesTheSettingsFile(SETTINGS_PATH_TEXT));

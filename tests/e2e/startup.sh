@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# How the real program starts on a real X server with a window manager: it takes none of
+# the command line as its own (Qt's -geometry and the rest included), and its window, frame
+# and title bar included, stands centred on the screen.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+[ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
+
+mkdir -p "$XDG_CONFIG_HOME/Tallowmere"
+printf '[Settings]\n"ShowQHelp"=dword:00000000\n' >"$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg"
+
+"$HUSHPAD" -geometry +10+10 -reverse -style windows >"$XDG_RUNTIME_DIR/hushpad.log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
+
+# The window manager reports the frame around the client as _NET_FRAME_EXTENTS.
+frame_known() { xprop -id "$wid" _NET_FRAME_EXTENTS | grep -q '='; }
+wait_until frame_known || fail "the window manager gave the window no frame"
+
+# centred_by_frame: the frame's centre is the screen's, to within a pixel.
+centred_by_frame() {
+    local extents x y width height screen_w screen_h left right top bottom
+    extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    read -r left right top bottom <<<"$extents"
+    # xwininfo gives the client's place on the screen; xdotool adds the frame to it.
+    local info
+    info=$(xwininfo -id "$wid")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    width=$(sed -n 's/.*Width: *//p' <<<"$info")
+    height=$(sed -n 's/.*Height: *//p' <<<"$info")
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    local centre_x2=$((2 * (x - left) + width + left + right))
+    local centre_y2=$((2 * (y - top) + height + top + bottom))
+    local dx=$((centre_x2 - screen_w)) dy=$((centre_y2 - screen_h))
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]
+}
+wait_until centred_by_frame ||
+    fail "the window is not centred: $(xwininfo -id "$wid" | grep -E 'Absolute|Width|Height' | tr -s ' \n' ' '), $(xprop -id "$wid" _NET_FRAME_EXTENTS)"
+
+
+xdotool key --clearmodifiers Escape
+wait_until eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end"

@@ -1,0 +1,79 @@
+// The layer's controls as a user sees them, rendered and measured.
+#include "gui_fixture.h"
+
+#include "platform/controls.h"
+
+#include <QImage>
+
+namespace {
+
+struct Frame {
+    int left = -1, top = -1, bottom = -1;
+};
+
+// Pixels of the indicator's frame: clearly darker than the window behind the control (the
+// box inside the frame is lighter).
+bool IsFramePixel(const QImage& image, int x, int y) {
+    return qGray(image.pixel(x, y)) < qGray(image.pixel(image.width() - 1, 0)) - 30;
+}
+
+// The check box indicator's frame, found in the rendered control: the leftmost column with
+// frame pixels, and their run down that column.
+Frame IndicatorFrame(const QImage& image) {
+    auto differs = [&](int x, int y) { return IsFramePixel(image, x, y); };
+    Frame frame;
+    for (int x = 0; x < image.width() && frame.left < 0; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (differs(x, y)) {
+                frame.left = x;
+                break;
+            }
+    if (frame.left < 0)
+        return frame;
+    for (int y = 0; y < image.height(); ++y)
+        if (differs(frame.left, y)) {
+            if (frame.top < 0)
+                frame.top = y;
+            frame.bottom = y;
+        }
+    return frame;
+}
+
+int RunFrom(const QImage& image, int x, int y) {
+    int length = 0;
+    while (x + length < image.width() && IsFramePixel(image, x + length, y))
+        ++length;
+    return length;
+}
+
+void ExpectWholeCentredIndicator(QWidget* box) {
+    const QImage image = box->grab().toImage();
+    const Frame frame = IndicatorFrame(image);
+    ASSERT_GE(frame.left, 0) << "no indicator drawn";
+    const int side = frame.bottom - frame.top + 1;
+    EXPECT_GE(side, 8) << "an indicator big enough to see";
+    // The frame's top and bottom edges are there, not cut off by the control's rectangle.
+    EXPECT_GE(RunFrom(image, frame.left, frame.top), side * 3 / 4) << "top edge";
+    EXPECT_GE(RunFrom(image, frame.left, frame.bottom), side * 3 / 4) << "bottom edge";
+    const int centre2 = frame.top + frame.bottom; // twice the frame's centre
+    EXPECT_LE(std::abs(centre2 - (image.height() - 1)), 2) << "centred in the control's height";
+}
+
+} // namespace
+
+TEST_F(GuiTest, CheckBoxesDrawTheirIndicatorWholeAndCentred) {
+    Start();
+    for (int id : {IDC_WORDWRAP, IDC_AUTOPASTE, IDC_AUTOCOPY, IDC_SHOWINTRAY}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(Widget(id)->height(), 12) << "8 dialog units at 12 pixels";
+        for (bool checked : {false, true}) {
+            Button(id)->setChecked(checked);
+            ExpectWholeCentredIndicator(Widget(id));
+        }
+    }
+    // The help dialogs' check boxes are 12 dialog units high.
+    CheckBoxWidget tall(QStringLiteral("Show this on startup"), nullptr);
+    tall.setGeometry(0, 0, 147, 18);
+    tall.setChecked(true);
+    ExpectWholeCentredIndicator(&tall);
+}
