@@ -99,9 +99,20 @@ struct Failure {
     std::string message;
 };
 
-// One line on the error stream.
+// One line on the error stream. A message quotes what the user gave (an argument, a path),
+// which may hold line breaks or terminal controls: those are shown as \xNN.
 void Say(int errFd, std::string_view message) {
-    posixio::WriteAll(errFd, "hushpad-cli: " + std::string(message) + "\n");
+    std::string line = "hushpad-cli: ";
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            constexpr char HEX[] = "0123456789abcdef";
+            line += {'\\', 'x', HEX[byte >> 4], HEX[byte & 0xf]};
+        } else {
+            line += c;
+        }
+    }
+    posixio::WriteAll(errFd, line + "\n");
 }
 
 [[noreturn]] void Fail(int exitCode, std::string message) {

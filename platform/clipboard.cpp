@@ -1,6 +1,7 @@
 // The clipboard viewer chain. The layer knows only the chain's head; each viewer keeps its
 // own next viewer and passes notifications on.
 #include "platform/afxwin.h"
+#include "platform/x11_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,11 +11,28 @@ namespace {
 
 HWND g_head = nullptr;
 
+// When the program that owned the clipboard exits, X11 empties the clipboard. Nobody copied
+// anything, so no viewer hears of it. A clear on purpose (the owner set to none) is a change.
+bool ownerWentAway() {
+    switch (layer::x11::takeClipboardNews()) {
+    case layer::x11::ClipboardNews::OwnerGone:
+        return true;
+    case layer::x11::ClipboardNews::NewOwner:
+    case layer::x11::ClipboardNews::Cleared:
+        return false;
+    case layer::x11::ClipboardNews::None:
+        break;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->ownsClipboard())
+        return false; // the program's own copy
+    // No word from the X server: a clipboard with no formats at all most likely lost its owner.
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    return !data || data->formats().isEmpty();
+}
+
 void clipboardChanged() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    // A clipboard with no formats at all means its owner went away (X11 empties the clipboard
-    // when the program that copied exits). Nobody copied anything, so no viewer hears of it.
-    if (!data || data->formats().isEmpty())
+    if (ownerWentAway())
         return;
     if (g_head)
         SendMessage(g_head, WM_DRAWCLIPBOARD, 0, 0);
@@ -25,6 +43,7 @@ void watchClipboard() {
     if (watching || !qApp)
         return;
     watching = true;
+    layer::x11::watchClipboardOwners();
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp,
                      &clipboardChanged);
 }

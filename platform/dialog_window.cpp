@@ -24,11 +24,12 @@ void DialogWidget::centreOnScreen() {
 }
 
 bool DialogWidget::event(QEvent* event) {
+    // Read before handling: a deferred delete ends the widget inside QWidget::event.
+    const QEvent::Type type = event->type();
     const bool handled = QWidget::event(event);
-    if (m_centreOnceFramed && (event->type() == QEvent::Move || event->type() == QEvent::Show ||
-                               event->type() == QEvent::Resize))
-        if (frameGeometry().size() != size())
-            centreOnScreen();
+    if ((type == QEvent::Move || type == QEvent::Show || type == QEvent::Resize) &&
+        m_centreOnceFramed && frameGeometry().size() != size())
+        centreOnScreen();
     return handled;
 }
 

@@ -1,10 +1,12 @@
 #include "platform/edit_control.h"
 
+#include "platform/clipboard_text.h"
 #include "platform/qt_text.h"
 #include "platform/window_system.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,10 +16,21 @@ using layer::toQt;
 
 namespace {
 
-// The document separates paragraphs with U+2029 and holds Shift+Enter breaks as U+2028.
+// The document holds a line break as the end of a paragraph, U+2029 in its raw text.
 QString withLineBreaks(QString text, const QString& lineBreak) {
     text.replace(QChar(QChar::ParagraphSeparator), lineBreak);
-    text.replace(QChar(QChar::LineSeparator), lineBreak);
+    return text;
+}
+
+// The document would take these characters for paragraph ends (U+FDD0 and U+FDD1 mark frames
+// in it) and give them back as line breaks. They go in as their escaped UTF-8 bytes instead,
+// which come back out unchanged.
+QString forDocument(std::string_view bytes) {
+    QString text = toQt(bytes);
+    for (QChar breaking : {QChar(QChar::ParagraphSeparator), QChar(0xFDD0), QChar(0xFDD1)}) {
+        if (text.contains(breaking))
+            text.replace(breaking, layer::escapeBytes(fromQt(QString(breaking))));
+    }
     return text;
 }
 
@@ -55,7 +68,7 @@ std::string EditWidget::text() const {
 
 void EditWidget::setText(std::string_view text) {
     // CR LF, a lone LF and a lone CR each become one line break.
-    setPlainText(toQt(text));
+    setPlainText(forDocument(text));
 }
 
 QString EditWidget::selectedText() const {
@@ -69,29 +82,46 @@ QString EditWidget::selectedText() const {
 }
 
 QMimeData* EditWidget::createMimeDataFromSelection() const {
-    auto* data = new QMimeData;
-    data->setText(selectedText());
-    return data;
+    return layer::textData(fromQt(selectedText()));
+}
+
+void EditWidget::insertFromMimeData(const QMimeData* source) {
+    const bool fromClipboard =
+        source == QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const std::string text = fromClipboard ? layer::clipboardText() : layer::textOf(*source);
+    if (!text.empty())
+        insertPlainText(forDocument(text));
+}
+
+void EditWidget::keyPressEvent(QKeyEvent* event) {
+    // Shift+Enter breaks the line like Enter. Qt would put in U+2028 instead, which reads back
+    // as that character, not as a line break.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ShiftModifier)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 namespace {
 
 void paste(EditWidget& edit) {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
-        return;
-    QString text = data->text();
-    if (text.isEmpty())
+    const std::string text = layer::clipboardText();
+    if (text.empty())
         return;
     // Replaces the selection; line breaks of any convention become the box's own.
-    edit.insertPlainText(text);
+    edit.insertPlainText(forDocument(text));
 }
 
 void copy(EditWidget& edit) {
-    QString selected = edit.selectedText();
+    const QString selected = edit.selectedText();
     if (selected.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(selected, QClipboard::Clipboard);
+    layer::setClipboardText(fromQt(selected));
 }
 
 void setSelection(EditWidget& edit, int start, int end) {

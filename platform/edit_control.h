@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-// A multi-line edit control. Its text reads and writes as the user put it in: a no-break
-// space stays one, line breaks read back as CR LF.
+// A multi-line edit control. Its text reads back byte for byte as it went in (a no-break space
+// stays one, bytes that are not UTF-8 stay what they were), except that line breaks read back
+// as CR LF.
 class EditWidget : public QPlainTextEdit {
 public:
     explicit EditWidget(QWidget* parent);
@@ -25,4 +26,7 @@ protected:
     // Ctrl+C and Ctrl+X copy exactly what WM_COPY copies (Qt's own copy would turn a
     // no-break space into a space).
     QMimeData* createMimeDataFromSelection() const override;
+    // Ctrl+V pastes exactly what WM_PASTE pastes; a drop takes the dropped text's bytes.
+    void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -303,6 +303,8 @@ TEST_F(CliTest, UsageErrors) {
         {{"encrypt", "decrypt"}, "unexpected argument 'decrypt'"},
         {{"--key-file", "k"}, "no command given"},
         {{"encrypt", "--key-file", "a", "--key-file", "b"}, "--key-file given more than once"},
+        // What the user typed is quoted on the one line, its controls shown, not obeyed.
+        {{"encrypt", "--bad\nline\x1b[2J"}, "unknown option '--bad\\x0aline\\x1b[2J'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);

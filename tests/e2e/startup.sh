@@ -42,3 +42,6 @@ wait_until centred_by_frame ||
 
 xdotool key --clearmodifiers Escape
 wait_until eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end"
+code=0
+wait "$pid" || code=$?
+[ "$code" -eq 0 ] || fail "exit code $code: $(cat "$XDG_RUNTIME_DIR/hushpad.log")"

@@ -1,0 +1,230 @@
+// Every byte goes through the layer unchanged: between CString and Qt, in and out of the text
+// box, and across the clipboard, whatever the bytes are.
+#include "gui_fixture.h"
+
+#include "cipher/cipher.h"
+#include "platform/qt_text.h"
+
+#include <QTextCursor>
+
+#include <random>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+QString Units(std::u16string_view units) {
+    return QString(reinterpret_cast<const QChar*>(units.data()),
+                   static_cast<qsizetype>(units.size()));
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+        hex += ' ';
+    }
+    return hex;
+}
+
+std::string Hex(const QString& text) {
+    std::string hex;
+    for (QChar unit : text)
+        hex += QString::number(unit.unicode(), 16).rightJustified(4, '0').toStdString() + ' ';
+    return hex;
+}
+
+struct ConversionCase {
+    const char* what;
+    std::string bytes;
+    std::u16string_view text;
+};
+
+// Bytes that are not part of valid UTF-8 each become U+DC00 + byte; everything else is UTF-8.
+const ConversionCase kConversions[] = {
+    {"ASCII with a NUL", std::string("a\0b", 3), u"a\0b"sv},
+    {"Latin-1 bytes", "caf\xe9 na\xefve", u"caf\xdce9 na\xdcefve"sv},
+    {"valid two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+     u"\u00e9\u20ac\xd83d\xde00"sv},
+    {"a byte-order mark first",
+     "\xef\xbb\xbf"
+     "BOM",
+     u"\ufeffBOM"sv},
+    {"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9", u"\u2028\u2029"sv},
+    {"a lone continuation byte", "a\x80z", u"a\xdc80z"sv},
+    {"a sequence cut short", "\xe2\x82z", u"\xdce2\xdc82z"sv},
+    {"a four-byte sequence cut short at the end", "\xf0\x9f\x98", u"\xdcf0\xdc9f\xdc98"sv},
+    {"an overlong slash", "\xc0\xaf", u"\xdcc0\xdcaf"sv},
+    {"an overlong three-byte form", "\xe0\x80\xaf", u"\xdce0\xdc80\xdcaf"sv},
+    {"an encoded surrogate", "\xed\xa0\x80", u"\xdced\xdca0\xdc80"sv},
+    {"an encoded escape code point", "\xed\xb3\xa9", u"\xdced\xdcb3\xdca9"sv},
+    {"past U+10FFFF", "\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"sv},
+    {"bytes that never start anything", "\xf5\xff\xfe", u"\xdcf5\xdcff\xdcfe"sv},
+    {"an escape right after a surrogate pair", "\xf0\x9f\x98\x80\x80", u"\xd83d\xde00\xdc80"sv},
+    {"the highest code point", "\xf4\x8f\xbf\xbf", u"\xdbff\xdfff"sv},
+};
+
+} // namespace
+
+TEST(QtText, BytesThatAreNotUtf8TravelAsEscapesAndComeBack) {
+    for (const ConversionCase& c : kConversions) {
+        SCOPED_TRACE(c.what);
+        const QString text = layer::toQt(c.bytes);
+        EXPECT_EQ(Hex(text), Hex(Units(c.text)));
+        EXPECT_EQ(Hex(layer::fromQt(text)), Hex(c.bytes));
+    }
+}
+
+TEST(QtText, EveryByteStringComesBackUnchanged) {
+    // Every string of up to two bytes, then random longer ones made mostly of the bytes where
+    // UTF-8's rules change.
+    std::vector<std::string> texts;
+    for (int first = 0; first < 256; ++first) {
+        texts.push_back(std::string(1, static_cast<char>(first)));
+        for (int second = 0; second < 256; ++second)
+            texts.push_back({static_cast<char>(first), static_cast<char>(second)});
+    }
+    const unsigned char edges[] = {0x00, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1,
+                                   0xc2, 0xdf, 0xe0, 0xed, 0xee, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+    std::mt19937 random(20261222);
+    for (int i = 0; i < 50000; ++i) {
+        std::string text(3 + random() % 8, '\0');
+        for (char& byte : text)
+            byte = static_cast<char>(random() % 4 ? edges[random() % sizeof edges] : random());
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const std::string back = layer::fromQt(layer::toQt(text));
+        if (back != text) {
+            ADD_FAILURE() << Hex(text) << "came back as " << Hex(back);
+            return;
+        }
+    }
+}
+
+TEST(QtText, HalfAPairFromQtItselfBecomesTheReplacementCharacter) {
+    // Such a unit comes from no byte, so it has no byte to go back to.
+    EXPECT_EQ(layer::fromQt(Units(u"a\xd83d"
+                                  u"b")),
+              "a\xef\xbf\xbd"
+              "b");
+    EXPECT_EQ(layer::fromQt(Units(u"\xdc7f")), "\xef\xbf\xbd");
+    EXPECT_EQ(layer::fromQt(Units(u"\xdd00")), "\xef\xbf\xbd");
+}
+
+namespace {
+
+struct BoxCase {
+    const char* what;
+    std::string in;
+    std::string out; // as the text box reads back, CR LF line breaks
+};
+
+const BoxCase kBoxCases[] = {
+    {"bytes that are not UTF-8", "caf\xe9 na\xefve \x80\xff", "caf\xe9 na\xefve \x80\xff"},
+    {"a byte-order mark first",
+     "\xef\xbb\xbf"
+     "BOM first",
+     "\xef\xbb\xbf"
+     "BOM first"},
+    {"a line separator", "one\xe2\x80\xa8two", "one\xe2\x80\xa8two"},
+    {"a paragraph separator", "one\xe2\x80\xa9two", "one\xe2\x80\xa9two"},
+    {"frame marks",
+     "a\xef\xb7\x90"
+     "b\xef\xb7\x91"
+     "c",
+     "a\xef\xb7\x90"
+     "b\xef\xb7\x91"
+     "c"},
+    {"a trailing NUL", std::string("end\0", 4), std::string("end\0", 4)},
+    {"NULs and control bytes", std::string("\0\x01\x1b\x7f\0", 5),
+     std::string("\0\x01\x1b\x7f\0", 5)},
+    {"an encoded escape code point", "\xed\xb3\xa9", "\xed\xb3\xa9"},
+    // The box's own line break rule: CR LF, LF and a lone CR each make one line break.
+    {"line breaks", "a\r\nb\nc\rd\n", "a\r\nb\r\nc\r\nd\r\n"},
+};
+
+// The clipboard's plain text as bytes, as the program put it there.
+std::string ClipboardBytes() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return {};
+    const QByteArray bytes = data->data("text/plain;charset=utf-8");
+    return bytes.toStdString();
+}
+
+// Another program copies these bytes as UTF-8 plain text.
+void CopyBytes(const std::string& bytes) {
+    auto* data = new QMimeData;
+    data->setData("text/plain;charset=utf-8",
+                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+std::string WithLf(std::string text) {
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
+} // namespace
+
+TEST_F(GuiTest, TextBoxGivesBackWhatItWasGivenAlsoAfterARebuild) {
+    Start();
+    for (const BoxCase& c : kBoxCases) {
+        SCOPED_TRACE(c.what);
+        SetText(c.in);
+        EXPECT_EQ(Hex(Text()), Hex(c.out));
+        Click(IDC_WORDWRAP);
+        EXPECT_EQ(Hex(Text()), Hex(c.out)) << "after a rebuild";
+    }
+}
+
+TEST_F(GuiTest, ClipboardBytesComeThroughPasteEncryptAndDecryptExactly) {
+    Start(); // Auto Paste and Auto Copy on
+    for (const BoxCase& c : kBoxCases) {
+        SCOPED_TRACE(c.what);
+        const std::string copied = WithLf(c.out);
+        CopyBytes(copied);
+        ASSERT_EQ(Hex(Text()), Hex(c.out)) << "Auto Paste";
+
+        Click(IDC_ENCRYPT);
+        const std::string scrambled =
+            *EncryptText(c.out, m_window->m_strKey, StandardCipherTables());
+        EXPECT_EQ(Hex(Text()), Hex(scrambled));
+        EXPECT_EQ(Hex(ClipboardBytes()), Hex(WithLf(scrambled)));
+
+        Click(IDC_DECRYPT);
+        EXPECT_EQ(Hex(Text()), Hex(c.out));
+        EXPECT_EQ(Hex(ClipboardBytes()), Hex(copied)) << "the bytes another program copied";
+    }
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->data("text/plain"), data->data("text/plain;charset=utf-8"))
+        << "programs that ask for plain text get the same bytes";
+}
+
+TEST_F(GuiTest, KeyboardCopyAndPasteCarryTheBytesToo) {
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n");
+    Start();
+    const std::string text = "caf\xe9\r\n\xef\xbb\xbf\xe2\x80\xa9" + std::string("\0", 1);
+    SetText(text);
+    TextBox()->setFocus();
+    QTest::keyClick(TextBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(TextBox(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Hex(ClipboardBytes()), Hex(WithLf(text)));
+
+    CopyBytes("pasted \xff\xe2\x80\xa8");
+    QTest::keyClick(TextBox(), Qt::Key_V, Qt::ControlModifier); // replaces the selection
+    EXPECT_EQ(Hex(Text()), Hex(std::string("pasted \xff\xe2\x80\xa8")));
+}
+
+TEST_F(GuiTest, ShiftEnterInTheTextBoxBreaksTheLineLikeEnter) {
+    Start();
+    TextBox()->setFocus();
+    QTest::keyClicks(TextBox(), "a");
+    QTest::keyClick(TextBox(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(TextBox(), "b");
+    EXPECT_EQ(Text(), "a\r\nb");
+}
