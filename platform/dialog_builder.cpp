@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,37 @@ Qt::WindowFlags frameFlags(DWORD style, bool owned) {
     if (owned)
         flags |= Qt::Dialog;
     return flags;
+}
+
+// The frame the window manager puts around a window, as the owner has it; none before it is
+// shown or without a window manager.
+QMargins frameMargins(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+// Where the template puts a dialog: x, y dialog units from the top left of its owner's client
+// area (of the screen when it has none), moved back where it would stick out of the screen.
+QPoint templatePosition(const WindowRecord& record, const DialogTemplate& dialogTemplate,
+                        const QWidget* owner, QSize size) {
+    RECT offset{dialogTemplate.x, dialogTemplate.y, 0, 0};
+    layer::mapDialogRect(record, &offset);
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0))
+                          : (screen ? screen->geometry().topLeft() : QPoint());
+    QPoint topLeft = origin + QPoint(offset.left, offset.top);
+    if (!screen)
+        return topLeft;
+    const QRect area = screen->availableGeometry();
+    const QSize outer = size.grownBy(owner ? frameMargins(*owner) : QMargins());
+    auto keepIn = [](int at, int low, int extent, int room) {
+        return std::max(low, std::min(at, low + room - extent));
+    };
+    topLeft.setX(keepIn(topLeft.x(), area.left(), outer.width(), area.width()));
+    topLeft.setY(keepIn(topLeft.y(), area.top(), outer.height(), area.height()));
+    return topLeft;
 }
 
 } // namespace
@@ -81,6 +113,8 @@ HWND createDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND ow
                                    control.style | WS_CHILD);
         // Controls of a template take the dialog's font.
         system.send(child, WM_SETFONT, reinterpret_cast<WPARAM>(record.font), FALSE);
+        if (control.icon)
+            system.send(child, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(control.icon)), 0);
     }
 
     if (dialogTemplate.style & DS_CENTER) {
@@ -90,6 +124,10 @@ HWND createDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND ow
             QRect area = screen->availableGeometry();
             widget->move(area.center() - QPoint(size.right / 2, size.bottom / 2));
         }
+    } else {
+        widget->move(templatePosition(record, dialogTemplate,
+                                      ownerRecord ? ownerRecord->widget.data() : nullptr,
+                                      QSize(size.right, size.bottom)));
     }
     installDialogKeyboard();
     return hwnd;
