@@ -38,6 +38,7 @@ public:
         // What AfxWinMain does before the main window exists.
         LoadString(AFX_IDS_APP_TITLE, theApp.m_pszAppName);
         theApp.InitApplication();
+        WriteSettings("");
     }
 
     void TearDown() override {
@@ -46,16 +47,30 @@ public:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AfxSetModalHandler(nullptr);
+        AfxSetUrlOpener(nullptr);
         AfxResetQuit();
         fs::remove_all(m_configHome);
     }
 
     fs::path SettingsFile() const { return m_configHome / "Tallowmere" / "Hushpad.reg"; }
 
+    // The settings file with these value lines. Unless a test asks for the start-up Quick
+    // Help (QuickHelpAtStart), it is turned off first, so that Start() returns with the main
+    // window up instead of waiting in the dialog.
     void WriteSettings(const std::string& lines) {
         fs::create_directories(SettingsFile().parent_path());
-        std::ofstream(SettingsFile(), std::ios::binary) << "[Settings]\n" << lines;
+        std::ofstream(SettingsFile(), std::ios::binary)
+            << "[Settings]\n"
+            << (m_quickHelpAtStart ? "" : QUICK_HELP_OFF) << lines;
     }
+
+    // From here on the settings are what the test writes, with nothing turned off: with no
+    // file at all, as on a first start.
+    void QuickHelpAtStart() {
+        m_quickHelpAtStart = true;
+        fs::remove_all(SettingsFile().parent_path());
+    }
+    static constexpr const char* QUICK_HELP_OFF = "\"ShowQHelp\"=dword:00000000\n";
 
     std::string ReadSettings() const {
         std::ifstream in(SettingsFile(), std::ios::binary);
@@ -100,6 +115,7 @@ public:
     }
 
     fs::path m_configHome;
+    bool m_quickHelpAtStart = false;
     CHushpadDlg* m_window = nullptr;
     HWND m_windowHandle = nullptr;
 };

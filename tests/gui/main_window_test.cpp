@@ -66,7 +66,17 @@ void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 } // namespace
 
 TEST_F(GuiTest, FirstStartShowsDefaultsAndCreatesTheSettingsSection) {
+    QuickHelpAtStart();
+    // The start-up Quick Help comes up over the window; its OK keeps it on.
+    int quickHelps = 0;
+    AfxSetModalHandler([&](const ModalInfo& info) {
+        ASSERT_EQ(info.templateId, IDD_QUICKHELP);
+        ++quickHelps;
+        QTest::mouseClick(AfxWidgetOf(CWnd::FromHandle(info.hwnd)->GetDlgItem(IDOK)->m_hWnd),
+                          Qt::LeftButton);
+    });
     Start();
+    EXPECT_EQ(quickHelps, 1);
     EXPECT_TRUE(Checked(IDC_AUTOPASTE));
     EXPECT_FALSE(Checked(IDC_WORDWRAP));
     EXPECT_TRUE(Checked(IDC_AUTOCOPY));
@@ -89,7 +99,8 @@ TEST_F(GuiTest, FirstStartShowsDefaultsAndCreatesTheSettingsSection) {
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(window->windowIcon().isNull());
 
-    EXPECT_EQ(ReadSettings(), "[Settings]\n") << "the first read creates the empty section";
+    EXPECT_EQ(ReadSettings(), "[Settings]\n\"ShowQHelp\"=dword:00000001\n")
+        << "the first start creates the section; Quick Help's OK keeps it on";
     EXPECT_EQ(m_window->m_strKey, CString(SHIPPED_DEFAULT_KEY));
     EXPECT_EQ(m_window->m_maxPosition, 92u);
     EXPECT_EQ(m_window->m_bReady, 1);
@@ -283,8 +294,7 @@ TEST_F(ProgramTest, EveryClosePathSavesTheCheckBoxesOnceAndExitsWithZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(m_configHome / "Tallowmere");
-        fs::create_directories(m_configHome / "Tallowmere");
+        WriteSettings("");
         std::optional<SettingsWrites> writes; // from the moment the window is up
         int code = RunProgram([&](CHushpadDlg&) {
             Click(IDC_SHOWINTRAY); // off
