@@ -16,7 +16,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 CheckBoxWidget::CheckBoxWidget(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
@@ -50,9 +49,8 @@ void CheckBoxWidget::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// Lays the text out in lines of the given width, one font height apart, and returns the
-// height it takes.
-int layOut(QTextLayout& layout, int width) {
+// Lays the text out in lines of the given width, one font height apart.
+void layOut(QTextLayout& layout, int width) {
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -65,7 +63,6 @@ int layOut(QTextLayout& layout, int width) {
         y += lineHeight;
     }
     layout.endLayout();
-    return y;
 }
 
 } // namespace
@@ -73,15 +70,6 @@ int layOut(QTextLayout& layout, int width) {
 StaticTextWidget::StaticTextWidget(const QString& text, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setText(text);
-}
-
-QSize StaticTextWidget::textSize() const {
-    QTextLayout layout(text(), font());
-    const int height = layOut(layout, width());
-    int widest = 0;
-    for (int i = 0; i < layout.lineCount(); ++i)
-        widest = std::max(widest, static_cast<int>(std::ceil(layout.lineAt(i).naturalTextWidth())));
-    return QSize(widest, height);
 }
 
 void StaticTextWidget::paintEvent(QPaintEvent*) {

@@ -34,8 +34,6 @@ protected:
 class StaticTextWidget : public QLabel {
 public:
     StaticTextWidget(const QString& text, QWidget* parent);
-    // The room the text takes at the control's width.
-    QSize textSize() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

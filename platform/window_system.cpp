@@ -151,3 +151,8 @@ QWidget* AfxWidgetOf(HWND hwnd) {
     WindowRecord* record = WindowSystem::instance().find(hwnd);
     return record ? record->widget.data() : nullptr;
 }
+
+HWND AfxOwnerOf(HWND hwnd) {
+    WindowRecord* record = WindowSystem::instance().find(hwnd);
+    return record ? record->parent : nullptr;
+}

@@ -23,7 +23,39 @@
 #include <sstream>
 #include <string>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
+
+// Counts how often the settings file is replaced, which every write of a value does.
+class SettingsWrites {
+public:
+    explicit SettingsWrites(const fs::path& file) : m_name(file.filename().string()) {
+        m_fd = inotify_init1(IN_NONBLOCK);
+        inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~SettingsWrites() { close(m_fd); }
+
+    int Count() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t length;
+        while ((length = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + length;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len && m_name == event->name)
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    std::string m_name;
+    int m_fd;
+    int m_count = 0;
+};
 
 class GuiTest : public ::testing::Test {
 public:
