@@ -63,8 +63,16 @@ QWidget* Control(const ModalInfo& info, int id) {
     return control ? AfxWidgetOf(control->m_hWnd) : nullptr;
 }
 
+// A click on the dialog's control. A dialog without it is not the one the test expected:
+// that fails and ends the dialog, so the test goes on.
 void Press(const ModalInfo& info, int id) {
-    QTest::mouseClick(Control(info, id), Qt::LeftButton);
+    QWidget* control = Control(info, id);
+    if (!control) {
+        ADD_FAILURE() << info.caption << " has no control " << id;
+        AfxEndModal(IDCANCEL);
+        return;
+    }
+    QTest::mouseClick(control, Qt::LeftButton);
 }
 
 // A key pressed where the dialog has the focus.
@@ -769,6 +777,34 @@ TEST_F(ProgramRunTest, ACloseDuringTheStartUpQuickHelpWaitsUntilTheWindowIsBuilt
         EXPECT_EQ(theApp.m_pMainWnd, nullptr) << "closed and gone once built";
         EXPECT_EQ(writes.Count(), 5) << "ShowQHelp, then the four check boxes once";
         EXPECT_EQ(StoredInt("ShowQHelp"), 1u);
+    }
+}
+
+TEST_F(GuiTest, DialogsStandWhereTheirTemplatesSayFromTheOwnersCornerAndStayOnScreen) {
+    Start();
+    QWidget* mainWindow = AfxWidgetOf(m_windowHandle);
+    const QRect screen = mainWindow->screen()->availableGeometry();
+    struct Case {
+        int button;
+        QPoint offset; // the template's x, y at 7 x 12 pixels a 4 x 8 dialog units
+    };
+    const Case cases[] = {{IDC_QUICKHELP, {18, 15}}, {IDC_ABOUT, {70, 75}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QRect placed;
+        auto look = [&](const ModalInfo& info) {
+            placed = AfxWidgetOf(info.hwnd)->frameGeometry();
+            Key(info, Qt::Key_Escape);
+        };
+        ModalSteps steps({look, look});
+        mainWindow->move(screen.topLeft() + QPoint(100, 50));
+        Click(c.button);
+        EXPECT_EQ(placed.topLeft(), mainWindow->mapToGlobal(QPoint(0, 0)) + c.offset);
+
+        // With the owner near the screen's far corner, the dialog is moved back onto it.
+        mainWindow->move(screen.bottomRight() - QPoint(60, 40));
+        Click(c.button);
+        EXPECT_TRUE(screen.contains(placed)) << "at " << placed.x() << "," << placed.y();
     }
 }
 
