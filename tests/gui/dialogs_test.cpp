@@ -115,13 +115,17 @@ void TypeKey(const ModalInfo& info, const QString& text) {
     QTest::keyClicks(box, text);
 }
 
-// The message box that is up, answered with its own OK button.
-ModalSteps::Step PressMessageBoxOk(std::vector<ModalInfo>* seen = nullptr) {
-    return [seen](const ModalInfo& info) {
+// The message box that is up, answered with its own OK button; `owners` gets the window it
+// is modal over.
+ModalSteps::Step PressMessageBoxOk(std::vector<ModalInfo>* seen = nullptr,
+                                   std::vector<QWidget*>* owners = nullptr) {
+    return [seen, owners](const ModalInfo& info) {
         if (seen)
             seen->push_back(info);
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
+        if (owners)
+            owners->push_back(box->parentWidget());
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     };
 }
@@ -446,9 +450,12 @@ TEST_F(KeyEditorTest, OkTakesTwoOrMoreCharactersAndOtherwiseSaysSoAndStaysOpen) 
         SCOPED_TRACE(c.name);
         m_window->m_strKey = "old key";
         std::vector<ModalInfo> messages;
+        std::vector<QWidget*> owners;
+        QWidget* editorWidget = nullptr;
         bool openAfterMessage = false;
         std::string textAfterMessage;
         std::vector<ModalSteps::Step> order{[&](const ModalInfo& editor) {
+            editorWidget = AfxWidgetOf(editor.hwnd);
             c.enter(editor);
             Press(editor, IDC_KEYOK);
             if (c.accepted)
@@ -461,7 +468,7 @@ TEST_F(KeyEditorTest, OkTakesTwoOrMoreCharactersAndOtherwiseSaysSoAndStaysOpen) 
             Press(editor, IDC_KEYOK);
         }};
         if (!c.accepted)
-            order.push_back(PressMessageBoxOk(&messages));
+            order.push_back(PressMessageBoxOk(&messages, &owners));
         ModalSteps steps(order);
         Click(IDC_KEY);
         EXPECT_TRUE(steps.AllTaken());
@@ -473,6 +480,7 @@ TEST_F(KeyEditorTest, OkTakesTwoOrMoreCharactersAndOtherwiseSaysSoAndStaysOpen) 
             EXPECT_EQ(messages[0].text, "You must enter a key containing at least 2 characters.");
             EXPECT_EQ(messages[0].caption, "Key Entry");
             EXPECT_EQ(messages[0].type & MB_ICONMASK, MB_ICONERROR);
+            EXPECT_EQ(owners, std::vector<QWidget*>{editorWidget}) << "owned by the editor";
             EXPECT_TRUE(openAfterMessage);
             EXPECT_EQ(textAfterMessage, c.left) << "the text as the user left it";
             EXPECT_EQ(m_window->m_strKey, CString(c.left + "zz"));
