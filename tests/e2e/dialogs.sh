@@ -28,22 +28,24 @@ trap 'kill "$pid" 2>/dev/null || true' EXIT
 click() {
     xdotool mousemove --window "$1" $(($2 * 7 / 4)) $(($3 * 12 / 8)) click 1
 }
-has_focus() { [ "$(xdotool getwindowfocus)" = "$1" ]; }
-gone() { ! e2e_visible_windows "$1"; }
+# window_box WINDOW: the window's X Y WIDTH HEIGHT on screen.
+window_box() {
+    xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ { printf "%s ", $2 }'
+}
 clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 
 # --- First start: Quick Help over the main window.
 wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
 help=$(wait_for_window '^Quick Help$') || fail "no Quick Help at first start"
 wait_until has_focus "$help" || fail "Quick Help did not get the focus"
-eval "$(xdotool getwindowgeometry --shell "$wid" | sed 's/^/main_/')"
-eval "$(xdotool getwindowgeometry --shell "$help" | sed 's/^/help_/')"
-[ "$help_X" -gt "$main_X" ] && [ "$help_Y" -gt "$main_Y" ] &&
-    [ $((help_X + help_WIDTH)) -lt $((main_X + main_WIDTH)) ] &&
-    [ $((help_Y + help_HEIGHT)) -lt $((main_Y + main_HEIGHT)) ] ||
-    fail "Quick Help at $help_X,$help_Y ${help_WIDTH}x$help_HEIGHT is not over the main window at $main_X,$main_Y ${main_WIDTH}x$main_HEIGHT"
+read -r mx my mw mh <<<"$(window_box "$wid")"
+read -r hx hy hw hh <<<"$(window_box "$help")"
+if [ "$hx" -le "$mx" ] || [ "$hy" -le "$my" ] || [ $((hx + hw)) -ge $((mx + mw)) ] ||
+    [ $((hy + hh)) -ge $((my + mh)) ]; then
+    fail "Quick Help at $hx,$hy ${hw}x$hh is not over the main window at $mx,$my ${mw}x$mh"
+fi
 click "$help" 126 180 # OK
-wait_until gone '^Quick Help$' || fail "Quick Help's OK did not close it"
+wait_until no_visible_window '^Quick Help$' || fail "Quick Help's OK did not close it"
 wait_until has_focus "$wid" || fail "the main window did not get the focus back"
 grep -qx '"ShowQHelp"=dword:00000001' "$settings" || fail "ShowQHelp not kept: $(cat "$settings")"
 # Auto Paste off, so the text box takes the clipboard only on Paste, when the copy is there.
@@ -61,7 +63,7 @@ clip_set <"$work/key-copied"
 wait_until clipboard_is "$work/key-copied" || fail "xclip did not copy the key"
 click "$editor" 58 160 # Paste
 click "$editor" 162 160 # OK
-wait_until gone '^Change Key$' || fail "OK did not accept the pasted key"
+wait_until no_visible_window '^Change Key$' || fail "OK did not accept the pasted key"
 
 # --- Encrypt! with that key: the box's line break is CR LF, so the key file holds one.
 printf 'Our "shared" phrase\r\nline two' >"$work/key"
@@ -83,12 +85,14 @@ wait_until has_focus "$about" || fail "About did not get the focus"
 click "$about" 106 168 # the web-page button
 wait_until grep -q . "$work/opened" || fail "the web button opened nothing: $(cat "$work/hushpad.log")"
 click "$about" 106 168
-wait_until eval '[ "$(grep -c . "$work/opened")" -eq 2 ]' || fail "the second press opened nothing"
+opened_twice() { [ "$(grep -c . "$work/opened")" -eq 2 ]; }
+wait_until opened_twice || fail "the second press opened nothing"
 printf 'https://hushpad.example/\nhttps://hushpad.example/\n' | cmp -s - "$work/opened" ||
     fail "opened: $(cat "$work/opened")"
 e2e_visible_windows '^About Hushpad!$' >/dev/null || fail "About closed on the web button"
 click "$about" 152 100 # " I Disagree"
-wait_until eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end on I Disagree"
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_until program_ended || fail "the program did not end on I Disagree"
 code=0
 wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code after I Disagree"

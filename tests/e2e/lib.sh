@@ -82,6 +82,16 @@ clip_get() {
     timeout $e2e_client_timeout xclip -selection clipboard -o
 }
 
+# has_focus WINDOW: whether the window has the keyboard focus.
+has_focus() {
+    [ "$(timeout $e2e_client_timeout xdotool getwindowfocus)" = "$1" ]
+}
+
+# no_visible_window NAME: whether no visible window's title matches NAME.
+no_visible_window() {
+    ! e2e_visible_windows "$1" >/dev/null
+}
+
 # quick_help_off: a settings file that keeps the start-up Quick Help away, for tests
 # about something else. Call it before the program's first start.
 quick_help_off() {
@@ -95,12 +105,12 @@ quick_help_off() {
 close_quick_help() {
     local help
     help=$(wait_for_window '^Quick Help$') || return 1
-    if ! wait_until eval '[ "$(xdotool getwindowfocus)" = "$help" ]'; then
+    if ! wait_until has_focus "$help"; then
         echo "${0##*/}: Quick Help did not get the focus" >&2
         return 1
     fi
     xdotool key --clearmodifiers Escape
-    if ! wait_until eval '! e2e_visible_windows "^Quick Help$"'; then
+    if ! wait_until no_visible_window '^Quick Help$'; then
         echo "${0##*/}: Quick Help did not close on Escape" >&2
         return 1
     fi
