@@ -7,6 +7,7 @@
 #include "res/icon/appicon_32.xpm"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -141,10 +142,14 @@ DialogTemplate changeKeyDialog() {
             }};
 }
 
-// "CLICK HERE!", two blanks, the address without its scheme, two blanks, "CLICK HERE!".
+// "CLICK HERE!", two blanks, the address as a reader knows it (host and path, without the
+// scheme), two blanks, "CLICK HERE!".
 const char* webPageCaption() {
-    static const std::string caption =
-        "CLICK HERE!  " + std::string(MAKER_WEB_PAGE_SHOWN) + "  CLICK HERE!";
+    static const std::string caption = [] {
+        std::string_view address = MAKER_WEB_PAGE;
+        address.remove_prefix(address.find("://") + 3);
+        return "CLICK HERE!  " + std::string(address) + "  CLICK HERE!";
+    }();
     return caption.c_str();
 }
 
