@@ -10,10 +10,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -74,6 +77,22 @@ QPoint templatePosition(const WindowRecord& record, const DialogTemplate& dialog
     return topLeft;
 }
 
+// An owner shown a moment ago has no frame yet: the window manager adds it and moves the
+// client area a little later. Until then, the dialog follows where its place turns out to be.
+void followUntilFramed(QWidget& dialog, QWidget& owner, std::function<QPoint()> place) {
+    auto* watch = new QObject(&dialog); // goes with the dialog
+    QPointer<QWidget> ownerWidget(&owner);
+    auto again = [&dialog, watch, ownerWidget, place] {
+        if (!ownerWidget)
+            return;
+        dialog.move(place());
+        if (!frameMargins(*ownerWidget).isNull())
+            watch->deleteLater();
+    };
+    QObject::connect(owner.windowHandle(), &QWindow::xChanged, watch, again);
+    QObject::connect(owner.windowHandle(), &QWindow::yChanged, watch, again);
+}
+
 } // namespace
 
 namespace layer {
@@ -125,9 +144,18 @@ HWND createDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND ow
             widget->move(area.center() - QPoint(size.right / 2, size.bottom / 2));
         }
     } else {
-        widget->move(templatePosition(record, dialogTemplate,
-                                      ownerRecord ? ownerRecord->widget.data() : nullptr,
-                                      QSize(size.right, size.bottom)));
+        QWidget* ownerWidget = ownerRecord ? ownerRecord->widget.data() : nullptr;
+        const QSize clientSize(size.right, size.bottom);
+        widget->move(templatePosition(record, dialogTemplate, ownerWidget, clientSize));
+        if (ownerWidget && ownerWidget->windowHandle() && frameMargins(*ownerWidget).isNull())
+            followUntilFramed(*widget, *ownerWidget, [&dialogTemplate, hwnd, clientSize] {
+                WindowRecord* placed = WindowSystem::instance().find(hwnd);
+                WindowRecord* owner =
+                    placed ? WindowSystem::instance().find(placed->parent) : nullptr;
+                return placed && owner && owner->widget
+                           ? templatePosition(*placed, dialogTemplate, owner->widget, clientSize)
+                           : QPoint();
+            });
     }
     installDialogKeyboard();
     return hwnd;

@@ -38,12 +38,17 @@ clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
 help=$(wait_for_window '^Quick Help$') || fail "no Quick Help at first start"
 wait_until has_focus "$help" || fail "Quick Help did not get the focus"
-read -r mx my mw mh <<<"$(window_box "$wid")"
-read -r hx hy hw hh <<<"$(window_box "$help")"
-if [ "$hx" -le "$mx" ] || [ "$hy" -le "$my" ] || [ $((hx + hw)) -ge $((mx + mw)) ] ||
-    [ $((hy + hh)) -ge $((my + mh)) ]; then
-    fail "Quick Help at $hx,$hy ${hw}x$hh is not over the main window at $mx,$my ${mw}x$mh"
-fi
+# Its frame stands 10,10 dialog units (18,15 pixels) from the main window's client area.
+placed_over_main() {
+    read -r mx my _ _ <<<"$(window_box "$wid")"
+    read -r hx hy _ _ <<<"$(window_box "$help")"
+    local extents left top
+    extents=$(xprop -id "$help" _NET_FRAME_EXTENTS) || return 1
+    read -r left _ top _ <<<"$(echo "${extents#*=}" | tr -d ,)"
+    [ $((hx - left)) -eq $((mx + 18)) ] && [ $((hy - top)) -eq $((my + 15)) ]
+}
+wait_until placed_over_main ||
+    fail "Quick Help's client area at $hx,$hy is not in its place from the main window's at $mx,$my"
 click "$help" 126 180 # OK
 wait_until no_visible_window '^Quick Help$' || fail "Quick Help's OK did not close it"
 wait_until has_focus "$wid" || fail "the main window did not get the focus back"
