@@ -38,17 +38,21 @@ clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
 help=$(wait_for_window '^Quick Help$') || fail "no Quick Help at first start"
 wait_until has_focus "$help" || fail "Quick Help did not get the focus"
-# Its frame stands 10,10 dialog units (18,15 pixels) from the main window's client area.
+# Its frame stands 10,10 dialog units (18,15 pixels) from the main window's client area, give
+# or take a title bar: openbox may shift a window that asked for a place once more after
+# framing it, as it does the main window, whose position Qt then learns late.
 placed_over_main() {
     read -r mx my _ _ <<<"$(window_box "$wid")"
     read -r hx hy _ _ <<<"$(window_box "$help")"
     local extents left top
     extents=$(xprop -id "$help" _NET_FRAME_EXTENTS) || return 1
     read -r left _ top _ <<<"$(echo "${extents#*=}" | tr -d ,)"
-    [ $((hx - left)) -eq $((mx + 18)) ] && [ $((hy - top)) -eq $((my + 15)) ]
+    dx=$((hx - left - mx)) dy=$((hy - top - my))
+    [ "$dx" -ge 16 ] && [ "$dx" -le 20 ] && [ "$dy" -ge $((15 - top)) ] && [ "$dy" -le $((15 + top)) ]
 }
+dx=unknown dy=unknown
 wait_until placed_over_main ||
-    fail "Quick Help's client area at $hx,$hy is not in its place from the main window's at $mx,$my"
+    fail "Quick Help's frame stands at $dx,$dy from the main window's client area, not 18,15"
 click "$help" 126 180 # OK
 wait_until no_visible_window '^Quick Help$' || fail "Quick Help's OK did not close it"
 wait_until has_focus "$wid" || fail "the main window did not get the focus back"
