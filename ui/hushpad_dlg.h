@@ -23,6 +23,11 @@ protected:
     void PasteFromClipboard();
     void CopyToClipboard();
 
+    // The modal dialogs: each clears the ready flag while it is up.
+    void OnQuickHelp();
+    void OnChangeKey();
+    void OnAbout();
+
     void OnEncrypt();
     void OnDecrypt();
     void OnPaste();

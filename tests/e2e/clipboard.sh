@@ -7,6 +7,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
 
+quick_help_off
 work=$(mktemp -d "$XDG_RUNTIME_DIR/clipboard.XXXXXX")
 printf 'Meet me at the "old" gate, 10:30.\nBring the map & 2 lanterns!\n\tcaf\xc3\xa9 ~ 100%%' >"$work/message"
 

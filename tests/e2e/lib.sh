@@ -81,3 +81,37 @@ clip_set() {
 clip_get() {
     timeout $e2e_client_timeout xclip -selection clipboard -o
 }
+
+# has_focus WINDOW: whether the window has the keyboard focus.
+has_focus() {
+    [ "$(timeout $e2e_client_timeout xdotool getwindowfocus)" = "$1" ]
+}
+
+# no_visible_window NAME: whether no visible window's title matches NAME.
+no_visible_window() {
+    ! e2e_visible_windows "$1" >/dev/null
+}
+
+# quick_help_off: a settings file that keeps the start-up Quick Help away, for tests
+# about something else. Call it before the program's first start.
+quick_help_off() {
+    mkdir -p "$XDG_CONFIG_HOME/Tallowmere"
+    printf '[Settings]\n"ShowQHelp"=dword:00000000\n' >"$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg"
+}
+
+# close_quick_help: wait for the start-up Quick Help to come up and take the focus,
+# close it with Escape, and wait until it is gone. Returns 1, with a message on
+# stderr, when any of that does not happen in time.
+close_quick_help() {
+    local help
+    help=$(wait_for_window '^Quick Help$') || return 1
+    if ! wait_until has_focus "$help"; then
+        echo "${0##*/}: Quick Help did not get the focus" >&2
+        return 1
+    fi
+    xdotool key --clearmodifiers Escape
+    if ! wait_until no_visible_window '^Quick Help$'; then
+        echo "${0##*/}: Quick Help did not close on Escape" >&2
+        return 1
+    fi
+}
