@@ -7,6 +7,7 @@
 #include "platform/edit.h"
 #include "platform/menu.h"
 #include "platform/resources.h"
+#include "platform/shell.h"
 #include "platform/tray_icon.h"
 #include "platform/types.h"
 #include "platform/wnd.h"

@@ -5,6 +5,7 @@
 #include "platform/resources.h"
 #include "platform/store/profile_store.h"
 #include "platform/testing.h"
+#include "platform/window_system.h"
 #include "platform/wnd.h"
 
 #include <QApplication>
@@ -198,10 +199,16 @@ int AfxWinMain(int argc, char** argv) {
     app->m_nCmdShow = SW_SHOWDEFAULT;
     g_quit = {};
 
+    int code;
     if (!app->InitApplication() || !app->InitInstance()) {
         if (app->m_pMainWnd)
             app->m_pMainWnd->DestroyWindow();
-        return app->ExitInstance();
+        code = app->ExitInstance();
+    } else {
+        code = app->Run();
     }
-    return app->Run();
+    // A window the program did not destroy (its main window after a direct shutdown) hears
+    // nothing more: no handler of it runs a second time.
+    WindowSystem::instance().discardAll();
+    return code;
 }

@@ -2,15 +2,18 @@
 
 #include "platform/edit_control.h"
 #include "platform/qt_text.h"
+#include "platform/resource_lookup.h"
 #include "platform/resources.h"
 #include "platform/window_system.h"
 
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <string_view>
@@ -46,6 +49,43 @@ void CheckBoxWidget::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// Lays the text out in lines of the given width, one font height apart.
+void layOut(QTextLayout& layout, int width) {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const int lineHeight = QFontMetrics(layout.font()).height();
+    int y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += lineHeight;
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+StaticTextWidget::StaticTextWidget(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+void StaticTextWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    QTextLayout layout(text(), font());
+    layOut(layout, width());
+    layout.draw(&painter, QPointF(0, 0));
+}
+
+namespace {
+
+// The standard large icon's side, the size LoadIcon loads an icon for.
+constexpr int LARGE_ICON_SIZE = 32;
+
 QWidget* makeButton(DWORD style, const QString& label, QWidget* parent, WindowKind& kind) {
     switch (style & BS_TYPEMASK) {
     case BS_AUTOCHECKBOX:
@@ -69,6 +109,16 @@ QWidget* makeButton(DWORD style, const QString& label, QWidget* parent, WindowKi
     }
 }
 
+QWidget* makeStatic(DWORD style, const QString& text, QWidget* parent, WindowKind& kind) {
+    if ((style & SS_TYPEMASK) == SS_ICON) {
+        // The picture comes with STM_SETICON; the text only named the resource.
+        kind = WindowKind::Icon;
+        return new QLabel(parent);
+    }
+    kind = WindowKind::Static;
+    return new StaticTextWidget(text, parent);
+}
+
 } // namespace
 
 namespace layer {
@@ -90,7 +140,7 @@ HWND createControl(HWND parent, const char* className, int id, const char* text,
         edit->applyStyle(style);
         widget = edit;
     } else {
-        widget = new QLabel(label, parentWidget);
+        widget = makeStatic(style, label, parentWidget, kind);
     }
 
     widget->setGeometry(pixels.left, pixels.top, pixels.right - pixels.left,
@@ -132,6 +182,20 @@ LRESULT buttonProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPAR
     default:
         return 0;
     }
+}
+
+LRESULT staticProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM) {
+    auto* label = qobject_cast<QLabel*>(record.widget.data());
+    if (message != STM_SETICON || record.kind != WindowKind::Icon || !label)
+        return 0;
+    const QIcon* icon = iconOf(reinterpret_cast<HICON>(wParam));
+    if (!icon)
+        return 0;
+    // An icon control takes the size of its icon, the large one, whatever the template says.
+    const QSize size(LARGE_ICON_SIZE, LARGE_ICON_SIZE);
+    label->setPixmap(icon->pixmap(size));
+    label->resize(size);
+    return 0;
 }
 
 } // namespace layer

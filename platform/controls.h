@@ -5,6 +5,7 @@
 #include "platform/types.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 namespace layer {
 
@@ -22,6 +23,17 @@ public:
     CheckBoxWidget(const QString& text, QWidget* parent);
     // Where the indicator is drawn, in the widget's coordinates.
     QRect indicatorRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A static text: plain text from the top left, broken into lines at the control's edge, one
+// line every font height (no extra leading), as dialog texts are laid out; a text never turns
+// into markup because of what it says.
+class StaticTextWidget : public QLabel {
+public:
+    StaticTextWidget(const QString& text, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -40,6 +40,9 @@ LRESULT defaultProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPA
         return buttonProcessing(record, message, wParam, lParam);
     case WindowKind::Edit:
         return editProcessing(record, message, wParam, lParam);
+    case WindowKind::Static:
+    case WindowKind::Icon:
+        return staticProcessing(record, message, wParam, lParam);
     default:
         return 0;
     }

@@ -10,8 +10,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -39,6 +44,53 @@ Qt::WindowFlags frameFlags(DWORD style, bool owned) {
     if (owned)
         flags |= Qt::Dialog;
     return flags;
+}
+
+// The frame the window manager puts around a window, as the owner has it; none before it is
+// shown or without a window manager.
+QMargins frameMargins(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+// Where the template puts a dialog: x, y dialog units from the top left of its owner's client
+// area (of the screen when it has none), moved back where it would stick out of the screen.
+QPoint templatePosition(const WindowRecord& record, const DialogTemplate& dialogTemplate,
+                        const QWidget* owner, QSize size) {
+    RECT offset{dialogTemplate.x, dialogTemplate.y, 0, 0};
+    layer::mapDialogRect(record, &offset);
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0))
+                          : (screen ? screen->geometry().topLeft() : QPoint());
+    QPoint topLeft = origin + QPoint(offset.left, offset.top);
+    if (!screen)
+        return topLeft;
+    const QRect area = screen->availableGeometry();
+    const QSize outer = size.grownBy(owner ? frameMargins(*owner) : QMargins());
+    auto keepIn = [](int at, int low, int extent, int room) {
+        return std::max(low, std::min(at, low + room - extent));
+    };
+    topLeft.setX(keepIn(topLeft.x(), area.left(), outer.width(), area.width()));
+    topLeft.setY(keepIn(topLeft.y(), area.top(), outer.height(), area.height()));
+    return topLeft;
+}
+
+// An owner shown a moment ago has no frame yet: the window manager adds it and moves the
+// client area a little later. Until then, the dialog follows where its place turns out to be.
+void followUntilFramed(QWidget& dialog, QWidget& owner, std::function<QPoint()> place) {
+    auto* watch = new QObject(&dialog); // goes with the dialog
+    QPointer<QWidget> ownerWidget(&owner);
+    auto again = [&dialog, watch, ownerWidget, place] {
+        if (!ownerWidget)
+            return;
+        dialog.move(place());
+        if (!frameMargins(*ownerWidget).isNull())
+            watch->deleteLater();
+    };
+    QObject::connect(owner.windowHandle(), &QWindow::xChanged, watch, again);
+    QObject::connect(owner.windowHandle(), &QWindow::yChanged, watch, again);
 }
 
 } // namespace
@@ -80,10 +132,26 @@ HWND createDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND ow
                                    control.style | WS_CHILD);
         // Controls of a template take the dialog's font.
         system.send(child, WM_SETFONT, reinterpret_cast<WPARAM>(record.font), FALSE);
+        if (control.icon)
+            system.send(child, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(control.icon)), 0);
     }
 
-    if (dialogTemplate.style & DS_CENTER)
+    if (dialogTemplate.style & DS_CENTER) {
         widget->centreOnScreen();
+    } else {
+        QWidget* ownerWidget = ownerRecord ? ownerRecord->widget.data() : nullptr;
+        const QSize clientSize(size.right, size.bottom);
+        widget->move(templatePosition(record, dialogTemplate, ownerWidget, clientSize));
+        if (ownerWidget && ownerWidget->windowHandle() && frameMargins(*ownerWidget).isNull())
+            followUntilFramed(*widget, *ownerWidget, [&dialogTemplate, hwnd, clientSize] {
+                WindowRecord* placed = WindowSystem::instance().find(hwnd);
+                WindowRecord* owner =
+                    placed ? WindowSystem::instance().find(placed->parent) : nullptr;
+                return placed && owner && owner->widget
+                           ? templatePosition(*placed, dialogTemplate, owner->widget, clientSize)
+                           : QPoint();
+            });
+    }
     installDialogKeyboard();
     return hwnd;
 }

@@ -50,6 +50,9 @@ void EditWidget::applyStyle(DWORD style) {
                                                     : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
                                                       : Qt::ScrollBarAlwaysOff);
+    // A bordered edit box of a 3D-look dialog has the sunken edge.
+    if (style & WS_BORDER)
+        applyExStyle(WS_EX_CLIENTEDGE);
 }
 
 void EditWidget::applyExStyle(DWORD exStyle) {

@@ -19,6 +19,7 @@ struct ControlTemplate {
     int x, y, cx, cy; // dialog units
     DWORD style;
     DWORD exStyle = 0;
+    UINT icon = 0; // static icons (SS_ICON): the icon resource drawn
 };
 
 struct DialogTemplate {

@@ -28,6 +28,12 @@ void AfxEndModal(int result);
 
 // The toolkit widget of a window, for tests that look at what a user sees.
 QWidget* AfxWidgetOf(HWND hwnd);
+// The window a dialog is owned by (modal over), or a control's parent; null when none.
+HWND AfxOwnerOf(HWND hwnd);
+
+// Stands in for the desktop's opener of web pages (ShellExecuteA): called with each address
+// the program opens; its answer is whether it opened. An empty function restores the desktop's.
+void AfxSetUrlOpener(std::function<bool(const std::string&)> opener);
 
 // Forgets a quit message posted by an earlier test's window.
 void AfxResetQuit();

@@ -25,6 +25,8 @@ struct HFONT__;
 using HFONT = HFONT__*;
 struct HMENU__;
 using HMENU = HMENU__*;
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
 
 struct RECT {
     int left;
@@ -102,6 +104,9 @@ inline constexpr LRESULT BST_UNCHECKED = 0;
 inline constexpr LRESULT BST_CHECKED = 1;
 inline constexpr WORD BN_CLICKED = 0;
 
+// Static control messages.
+inline constexpr UINT STM_SETICON = 0x0170;
+
 // Edit messages.
 inline constexpr UINT EM_SETSEL = 0x00B1;
 inline constexpr UINT EM_SCROLLCARET = 0x00B7;
@@ -127,6 +132,7 @@ inline constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 
 // Dialog styles.
+inline constexpr DWORD DS_MODALFRAME = 0x0080;
 inline constexpr DWORD DS_SETFONT = 0x0040;
 inline constexpr DWORD DS_3DLOOK = 0x0004;
 inline constexpr DWORD DS_FIXEDSYS = 0x0008;
@@ -137,6 +143,11 @@ inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
 inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 inline constexpr DWORD BS_GROUPBOX = 0x0007;
 inline constexpr DWORD BS_TYPEMASK = 0x000F;
+
+// Static styles: left-aligned text that wraps at the control's edge, or an icon.
+inline constexpr DWORD SS_LEFT = 0x0000;
+inline constexpr DWORD SS_ICON = 0x0003;
+inline constexpr DWORD SS_TYPEMASK = 0x001F;
 
 // Edit styles.
 inline constexpr DWORD ES_MULTILINE = 0x0004;

@@ -106,6 +106,24 @@ void WindowSystem::destroy(HWND hwnd) {
     }
 }
 
+void WindowSystem::discardAll() {
+    auto windows = std::move(m_windows);
+    m_windows.clear();
+    m_shownOrder.clear();
+    std::vector<QPointer<QWidget>> topLevel;
+    for (auto& [hwnd, record] : windows) {
+        if (record->attached)
+            record->attached->m_hWnd = nullptr;
+        if (record->standIn)
+            record->standIn->m_hWnd = nullptr;
+        if (record->widget && record->widget->isWindow())
+            topLevel.push_back(record->widget);
+    }
+    // An owned dialog is a child of its owner's widget and may go with it.
+    for (const QPointer<QWidget>& widget : topLevel)
+        delete widget.data();
+}
+
 void WindowSystem::shown(HWND hwnd) {
     std::erase(m_shownOrder, hwnd);
     m_shownOrder.push_back(hwnd);
@@ -134,4 +152,9 @@ BOOL IsWindow(HWND hWnd) {
 QWidget* AfxWidgetOf(HWND hwnd) {
     WindowRecord* record = WindowSystem::instance().find(hwnd);
     return record ? record->widget.data() : nullptr;
+}
+
+HWND AfxOwnerOf(HWND hwnd) {
+    WindowRecord* record = WindowSystem::instance().find(hwnd);
+    return record ? record->parent : nullptr;
 }

@@ -49,6 +49,10 @@ public:
     // the attached object hears PostNcDestroy.
     void destroy(HWND hwnd);
 
+    // The program is ending: every window still there goes without a message, as windows go
+    // with their process, and the program's objects are left without a window.
+    void discardAll();
+
     // A top-level window came on screen; the last one shown that is still visible stands in
     // for the active window where the desktop has none (no window manager).
     void shown(HWND hwnd);
@@ -66,6 +70,7 @@ namespace layer {
 LRESULT defaultProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT dialogProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT buttonProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT staticProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT editProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The system menu of a window with WS_SYSMENU, opened at a point of the screen; the chosen

@@ -30,6 +30,20 @@ inline constexpr int IDC_KEY = 3003;
 inline constexpr int IDC_WORDWRAP = 3006;
 inline constexpr int IDC_AUTOPASTE = 3008;
 
+// Controls of the two help dialogs.
+inline constexpr int IDC_SHOWAGAIN = 3008;
+
+// Controls of the key editor. Its OK button is not IDOK: only the length test ends it with OK.
+inline constexpr int IDC_KEYTEXT = 103;
+inline constexpr int IDC_KEYCOPY = 104;
+inline constexpr int IDC_KEYPASTE = 105;
+inline constexpr int IDC_WHATSTHIS = 3000;
+inline constexpr int IDC_KEYOK = 3002;
+
+// Controls of the About dialog; " I Disagree" is also the dialog's result.
+inline constexpr int IDC_WEBLINK = 105;
+inline constexpr int IDC_DISAGREE = 302;
+
 // Commands of the tray menu and the system menu.
 inline constexpr int ID_TRAY_ENCRYPT = 600;
 inline constexpr int ID_TRAY_DECRYPT = 601;

@@ -6,11 +6,23 @@
 #include "res/icon/appicon_16.xpm"
 #include "res/icon/appicon_32.xpm"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 constexpr DWORD PUSHBUTTON = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD CHECKBOX = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD GROUPBOX = WS_CHILD | WS_VISIBLE | BS_GROUPBOX;
+constexpr DWORD LTEXT = WS_CHILD | WS_VISIBLE | SS_LEFT;
+constexpr DWORD ICON = WS_CHILD | WS_VISIBLE | SS_ICON;
+constexpr DWORD KEY_EDIT = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
+                           WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
+                           ES_OEMCONVERT | ES_WANTRETURN;
+
+// The modal dialogs' frame; About leaves out WS_VISIBLE, DoModal shows it.
+constexpr DWORD MODAL_FRAME =
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
 
 // The main window. Positions and sizes are in dialog units; the order is the tab order.
 DialogTemplate mainDialog() {
@@ -44,11 +56,129 @@ DialogTemplate mainDialog() {
             }};
 }
 
+DialogTemplate quickHelpDialog() {
+    return {IDD_QUICKHELP,
+            "Quick Help",
+            10,
+            10,
+            159,
+            193,
+            MODAL_FRAME | WS_VISIBLE,
+            "MS Sans Serif",
+            8,
+            FW_BOLD,
+            {
+                {WC_BUTTON, IDOK, "OK", 100, 172, 52, 16, PUSHBUTTON},
+                {WC_BUTTON, IDC_SHOWAGAIN, "Show this on startup", 4, 172, 84, 12, CHECKBOX},
+                {WC_STATIC, -1,
+                 "This program is pretty straight forward.  Simply cut or copy the text to "
+                 "encrypt out of the source application, press \"Encrypt\" button and the text "
+                 "will be encrypted.  Now go back to your source application and PASTE the "
+                 "encryted text in.",
+                 4, 4, 152, 52, LTEXT},
+                {WC_STATIC, -1,
+                 "The text is encrypted with a non-standard heavy-duty encryption scheme that is "
+                 "(as far as I know) impossible to crack.  BUT, to be secure, you and whoever "
+                 "else is to read your encryted messages should use a unique KEY.  A message can "
+                 "only be decrypted using the same key that was used to encrypt it.",
+                 4, 52, 152, 56, LTEXT},
+                {WC_STATIC, -1,
+                 "Check off the \"Tray Icon\" box to put a small icon in the taskbar tray (next "
+                 "to the time).  You can right click on this icon to quickly encrypt or decrypt "
+                 "the clipboard without the need to use the main window.  Single left-click to "
+                 "hide the window, and double left-click to show it.",
+                 4, 112, 148, 56, LTEXT},
+            }};
+}
+
+DialogTemplate keyHelpDialog() {
+    return {IDD_KEYHELP,
+            "What's a KEY for??",
+            10,
+            10,
+            203,
+            132,
+            MODAL_FRAME | WS_VISIBLE,
+            "MS Sans Serif",
+            8,
+            FW_BOLD,
+            {
+                {WC_BUTTON, IDOK, "OK", 148, 108, 52, 16, PUSHBUTTON},
+                {WC_BUTTON, IDC_SHOWAGAIN, "Show this on key edit", 4, 112, 120, 12, CHECKBOX},
+                {WC_STATIC, -1,
+                 "This KEY is what the program uses to encrypt the text.  Think of it as a "
+                 "password of sorts.  Text encryted with a certain key must have the EXACT SAME "
+                 "KEY to decrypt it correctly.  If you are transmitting the encrypted material "
+                 "across the internet, it is not a good idea to send the key.  It is best to use "
+                 "a key that both the sender and receiver know and can be implied in a message, "
+                 "for example, your middle name.",
+                 5, 7, 194, 65, LTEXT},
+                {WC_STATIC, -1,
+                 "Please note that a valid key must be more than 1 character and should be less "
+                 "than a few paragraphs.  The default key, however, will provide reasonable "
+                 "security for most people.",
+                 4, 72, 196, 28, LTEXT},
+            }};
+}
+
+DialogTemplate changeKeyDialog() {
+    return {IDD_CHANGEKEY,
+            "Change Key",
+            10,
+            10,
+            257,
+            175,
+            MODAL_FRAME | WS_VISIBLE,
+            "MS Sans Serif",
+            8,
+            FW_BOLD,
+            {
+                {WC_BUTTON, IDC_KEYOK, "OK", 136, 152, 52, 16, PUSHBUTTON},
+                {WC_BUTTON, IDCANCEL, "Cancel", 196, 152, 52, 16, PUSHBUTTON},
+                {WC_EDIT, IDC_KEYTEXT, "", 7, 8, 240, 136, KEY_EDIT},
+                {WC_BUTTON, IDC_KEYCOPY, "Copy", 8, 152, 28, 16, PUSHBUTTON},
+                {WC_BUTTON, IDC_KEYPASTE, "Paste", 44, 152, 28, 16, PUSHBUTTON},
+                {WC_BUTTON, IDC_WHATSTHIS, "What's This?", 80, 152, 48, 16, PUSHBUTTON},
+            }};
+}
+
+// "CLICK HERE!", two blanks, the address as a reader knows it (host and path, without the
+// scheme), two blanks, "CLICK HERE!".
+const char* webPageCaption() {
+    static const std::string caption = [] {
+        return "CLICK HERE!  " + std::string(WebAddressWithoutScheme()) + "  CLICK HERE!";
+    }();
+    return caption.c_str();
+}
+
+DialogTemplate aboutDialog() {
+    return {IDD_ABOUT,
+            "About Hushpad!",
+            40,
+            50,
+            214,
+            207,
+            MODAL_FRAME,
+            "MS Sans Serif",
+            8,
+            FW_BOLD,
+            {
+                {WC_STATIC, -1, "", 11, 17, 18, 20, ICON, 0, IDI_APPICON},
+                {WC_STATIC, -1, "Hushpad! Version 1.0", 40, 10, 119, 8, LTEXT},
+                {WC_BUTTON, IDOK, "I Agree", 40, 92, 48, 16, PUSHBUTTON},
+                {WC_BUTTON, IDC_DISAGREE, " I Disagree", 128, 92, 48, 16, PUSHBUTTON},
+                {WC_STATIC, -1, "", 8, 44, 196, 16, LTEXT}, // the warranty
+                {WC_STATIC, -1, "", 7, 63, 201, 29, LTEXT}, // the terms of passing it on
+                {WC_BUTTON, IDC_WEBLINK, webPageCaption(), 8, 160, 196, 16, PUSHBUTTON},
+                {WC_STATIC, -1, "Visit us on the web!!!!!", 9, 148, 194, 10, LTEXT},
+            }};
+}
+
 } // namespace
 
 const ResourceTable& HushpadResources() {
     static const ResourceTable table{
-        {mainDialog()},
+        {mainDialog(), aboutDialog(), changeKeyDialog(), keyHelpDialog(), quickHelpDialog()},
         {{AFX_IDS_APP_TITLE, APP_TITLE_TEXT}},
         {{IDI_APPICON, {appicon_32_xpm, appicon_16_xpm}}},
     };

@@ -3,6 +3,10 @@
 #include "cipher/cipher.h"
 #include "common/facts.h"
 #include "res/resource.h"
+#include "ui/about_dlg.h"
+#include "ui/change_key_dlg.h"
+#include "ui/key_help_dlg.h"
+#include "ui/quick_help_dlg.h"
 
 namespace {
 
@@ -67,14 +71,17 @@ constexpr MenuEntry SYSTEM_MENU_ADDITIONS[] = {
 
 BEGIN_MESSAGE_MAP(CHushpadDlg, CDialog)
     ON_WM_DESTROY()
+    ON_BN_CLICKED(IDC_ABOUT, OnAbout)
     ON_BN_CLICKED(IDC_ENCRYPT, OnEncrypt)
     ON_BN_CLICKED(IDC_DECRYPT, OnDecrypt)
     ON_BN_CLICKED(IDC_PASTE, OnPaste)
     ON_BN_CLICKED(IDC_COPY, OnCopy)
+    ON_BN_CLICKED(IDC_KEY, OnChangeKey)
     ON_BN_CLICKED(IDC_AUTOPASTE, OnAutoPaste)
     ON_BN_CLICKED(IDC_WORDWRAP, OnWordWrap)
     ON_WM_DRAWCLIPBOARD()
     ON_WM_CHANGECBCHAIN()
+    ON_BN_CLICKED(IDC_QUICKHELP, OnQuickHelp)
     ON_BN_CLICKED(IDC_AUTOCOPY, OnAutoCopy)
     ON_BN_CLICKED(IDC_SHOWINTRAY, OnShowInTray)
     ON_WM_SYSCOMMAND()
@@ -119,7 +126,11 @@ CHushpadDlg::CHushpadDlg(CWnd* pParent)
 
     m_bReady = 1;
 
-    // Start-up Quick Help: shown here.
+    // Start-up Quick Help, modal over this window (the active one); the ready flag stays 1.
+    if (CHelpDlg::ComesUpByItself(SETTING_SHOWQHELP)) {
+        CQuickHelpDlg quickHelp;
+        quickHelp.ShowAndRemember(SETTING_SHOWQHELP, TRUE);
+    }
 
     m_bConstructing = false;
     if (m_nDeferredClose)
@@ -171,6 +182,39 @@ void CHushpadDlg::OnDestroy() {
     m_trayMenu.DestroyMenu();
     Default();
     PostQuitMessage(0);
+}
+
+// ---- Modal dialogs ---------------------------------------------------------------------------
+
+void CHushpadDlg::OnQuickHelp() {
+    m_bReady = 0;
+    CQuickHelpDlg quickHelp;
+    quickHelp.ShowAndRemember(SETTING_SHOWQHELP, CHelpDlg::PresetFrom(SETTING_SHOWQHELP));
+    m_bReady = 1;
+}
+
+void CHushpadDlg::OnChangeKey() {
+    m_bReady = 0;
+    if (CHelpDlg::ComesUpByItself(SETTING_SHOWKHELP)) {
+        CKeyHelpDlg keyHelp;
+        keyHelp.ShowAndRemember(SETTING_SHOWKHELP, CHelpDlg::PresetFrom(SETTING_SHOWKHELP));
+    }
+    // The editor follows however the key help was closed.
+    CChangeKeyDlg editor;
+    editor.m_strKeyText = m_strKey;
+    if (editor.DoModal() == IDOK)
+        m_strKey = editor.m_strKeyText;
+    m_bReady = 1;
+}
+
+void CHushpadDlg::OnAbout() {
+    m_bReady = 0;
+    CAboutDlg about;
+    // Disagreeing ends the program by the shutdown sequence, with this window still there;
+    // the quit message it posts ends the message loop.
+    if (about.DoModal() == IDC_DISAGREE)
+        OnDestroy();
+    m_bReady = 1;
 }
 
 // ---- Cipher ----------------------------------------------------------------------------------

@@ -23,6 +23,11 @@ protected:
     void PasteFromClipboard();
     void CopyToClipboard();
 
+    // The modal dialogs: each clears the ready flag while it is up.
+    void OnQuickHelp();
+    void OnChangeKey();
+    void OnAbout();
+
     void OnEncrypt();
     void OnDecrypt();
     void OnPaste();
@@ -44,8 +49,6 @@ protected:
     void OnTrayExit();
     void OnTrayAbout();
     void BuildMenus();
-
-    void OnAbout();
 
     DECLARE_MESSAGE_MAP()
 

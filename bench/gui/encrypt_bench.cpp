@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
     if (!mkdtemp(config.data()))
         return 1;
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // A first start waits in Quick Help until it is closed; the benchmark starts without it.
+    std::filesystem::create_directories(config + "/Tallowmere");
+    std::ofstream(config + "/Tallowmere/Hushpad.reg")
+        << "[Settings]\n\"ShowQHelp\"=dword:00000000\n";
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     AfxSetResourceTable(HushpadResources());

@@ -42,15 +42,6 @@ clip_bytes() { timeout "$e2e_client_timeout" xclip -selection clipboard -o -t UT
 clipboard_is() { clip_bytes >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
-# copy_once FILE: another program copies FILE and exits once it has served one reader, the
-# program's Auto Paste. Its exit empties the clipboard, which must leave the text box alone.
-copy_once() {
-    xclip -selection clipboard -i -loops 1 <"$1" >/dev/null 2>&1 &
-    local xclip_pid=$!
-    wait_until gone "$xclip_pid" || fail "the program did not paste what was copied ($1)"
-    wait "$xclip_pid" 2>/dev/null || true
-}
-
 # box_is TEXT: the text box holds exactly TEXT. Typing a marker at its end and copying the
 # whole box gives TEXT and the marker.
 box_is() {
@@ -72,7 +63,7 @@ wait_until eval '[ "$(xdotool getwindowfocus)" = "$wid" ]' || fail "the main win
 # The focus starts on Quick Help; Encrypt! is eight tab stops on, Decrypt! the next.
 xdotool key --clearmodifiers --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab
 for name in "${names[@]}"; do
-    copy_once "$work/$name"
+    clip_copy_once "$work/$name" || fail "the program did not paste what was copied ($name)"
     "$HUSHPAD_CLI" encrypt <"$work/$name" >"$work/$name.expected"
     cmp -s "$work/$name.expected" "$work/$name" && fail "$name: the cipher left the text unchanged"
     xdotool key --clearmodifiers space
@@ -99,3 +90,6 @@ box_is '' || fail "the secret stayed in the text box after the clipboard was cle
 
 xdotool key --clearmodifiers Escape
 wait_until gone "$pid" || fail "the program did not end"
+code=0
+wait "$pid" || code=$?
+[ "$code" -eq 0 ] || fail "exit code $code"

@@ -7,6 +7,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
 
+quick_help_off
 work=$(mktemp -d "$XDG_RUNTIME_DIR/clipboard.XXXXXX")
 printf 'Meet me at the "old" gate, 10:30.\nBring the map & 2 lanterns!\n\tcaf\xc3\xa9 ~ 100%%' >"$work/message"
 
@@ -19,9 +20,9 @@ wait_until eval '[ "$(xdotool getwindowfocus)" = "$wid" ]' || fail "the main win
 
 clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 
-# Another program copies; Auto Paste takes it into the text box within milliseconds.
-clip_set <"$work/message"
-sleep 0.5
+# Another program copies; Auto Paste takes it into the text box (the copying program ends
+# once the text has been read, which empties the clipboard but is no copy).
+clip_copy_once "$work/message" || fail "Auto Paste did not take the message"
 
 # The focus starts on Quick Help; Encrypt! is eight tab stops on.
 xdotool key --clearmodifiers --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab space
@@ -39,12 +40,7 @@ wait_until clipboard_is "$work/message" || fail "Decrypt! did not restore the me
 
 # Another program copies and then exits: X empties the clipboard, which is no copy.
 printf 'short note' >"$work/note"
-xclip -selection clipboard -i -quiet <"$work/note" >/dev/null 2>&1 &
-xclip_pid=$!
-sleep 0.5
-kill "$xclip_pid"
-wait "$xclip_pid" 2>/dev/null || true
-sleep 0.5
+clip_copy_once "$work/note" || fail "Auto Paste did not take the note"
 xdotool key --clearmodifiers --delay 30 shift+Tab space # back to Encrypt!
 "$HUSHPAD_CLI" encrypt <"$work/note" >"$work/expected-note"
 wait_until clipboard_is "$work/expected-note" ||
@@ -52,3 +48,6 @@ wait_until clipboard_is "$work/expected-note" ||
 
 xdotool key --clearmodifiers Escape
 wait_until eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end"
+code=0
+wait "$pid" || code=$?
+[ "$code" -eq 0 ] || fail "exit code $code: $(cat "$work/hushpad.log")"

@@ -68,11 +68,40 @@ wait_for_window() {
 # xclip stays in the background serving the selection until something else
 # copies; its output goes to /dev/null so it does not hold the caller's pipes.
 clip_set() {
+    local file status=0
+    file=$(mktemp "${XDG_RUNTIME_DIR:-/tmp}/clip_set.XXXXXX")
     if [ $# -gt 0 ]; then
-        printf '%s' "$1" | timeout $e2e_client_timeout xclip -selection clipboard -i >/dev/null 2>&1
+        printf '%s' "$1" >"$file"
     else
-        timeout $e2e_client_timeout xclip -selection clipboard -i >/dev/null 2>&1
+        cat >"$file"
     fi
+    timeout $e2e_client_timeout xclip -selection clipboard -i <"$file" >/dev/null 2>&1 || status=$?
+    # xclip can return before its background copy has taken the clipboard over.
+    if [ $status -eq 0 ] && ! wait_until clip_holds "$file"; then
+        echo "${0##*/}: clip_set: the clipboard did not take the text" >&2
+        status=1
+    fi
+    rm -f "$file"
+    return $status
+}
+
+# clip_holds FILE: the clipboard's text is FILE's bytes.
+clip_holds() {
+    cmp -s "$1" <(clip_get 2>/dev/null)
+}
+
+# clip_copy_once FILE: another program copies FILE and exits once it has served one reader
+# (the program's Auto Paste); returns 1 when nobody read it in time. Its exit empties the
+# clipboard, which is no copy.
+clip_copy_once() {
+    xclip -selection clipboard -i -loops 1 <"$1" >/dev/null 2>&1 &
+    local xclip_pid=$!
+    if ! wait_until eval "! kill -0 $xclip_pid 2>/dev/null"; then
+        kill "$xclip_pid" 2>/dev/null
+        echo "${0##*/}: nobody read what was copied ($1)" >&2
+        return 1
+    fi
+    wait "$xclip_pid" 2>/dev/null || true
 }
 
 # clip_get: print the clipboard's text, byte for byte, on stdout. Returns
@@ -80,4 +109,38 @@ clip_set() {
 # trailing line breaks; compare through a file (clip_get >file) to keep them.
 clip_get() {
     timeout $e2e_client_timeout xclip -selection clipboard -o
+}
+
+# has_focus WINDOW: whether the window has the keyboard focus.
+has_focus() {
+    [ "$(timeout $e2e_client_timeout xdotool getwindowfocus)" = "$1" ]
+}
+
+# no_visible_window NAME: whether no visible window's title matches NAME.
+no_visible_window() {
+    ! e2e_visible_windows "$1" >/dev/null
+}
+
+# quick_help_off: a settings file that keeps the start-up Quick Help away, for tests
+# about something else. Call it before the program's first start.
+quick_help_off() {
+    mkdir -p "$XDG_CONFIG_HOME/Tallowmere"
+    printf '[Settings]\n"ShowQHelp"=dword:00000000\n' >"$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg"
+}
+
+# close_quick_help: wait for the start-up Quick Help to come up and take the focus,
+# close it with Escape, and wait until it is gone. Returns 1, with a message on
+# stderr, when any of that does not happen in time.
+close_quick_help() {
+    local help
+    help=$(wait_for_window '^Quick Help$') || return 1
+    if ! wait_until has_focus "$help"; then
+        echo "${0##*/}: Quick Help did not get the focus" >&2
+        return 1
+    fi
+    xdotool key --clearmodifiers Escape
+    if ! wait_until no_visible_window '^Quick Help$'; then
+        echo "${0##*/}: Quick Help did not close on Escape" >&2
+        return 1
+    fi
 }

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# The real program on a real X server: its window comes up, Escape and Alt+F4 each close
-# it, the check boxes are saved, and the exit code is 0.
+# The real program on a real X server: its window comes up with the start-up Quick Help,
+# Escape and Alt+F4 each close it, the check boxes are saved, and the exit code is 0.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
 
 settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
 
-# start_program: runs the program in the background and waits for its window.
+# start_program: runs the program in the background, waits for its window, closes the
+# start-up Quick Help that comes up over it, and waits for the window to have the focus.
 start_program() {
     "$HUSHPAD" >>"$XDG_RUNTIME_DIR/hushpad.log" 2>&1 &
     pid=$!
     wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
+    close_quick_help || fail "the start-up Quick Help did not come and go"
     timeout 5 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
     wait_until window_has_focus || fail "the main window did not get the focus"
 }

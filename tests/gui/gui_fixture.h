@@ -24,7 +24,39 @@
 #include <sstream>
 #include <string>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
+
+// Counts how often the settings file is replaced, which every write of a value does.
+class SettingsWrites {
+public:
+    explicit SettingsWrites(const fs::path& file) : m_name(file.filename().string()) {
+        m_fd = inotify_init1(IN_NONBLOCK);
+        inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~SettingsWrites() { close(m_fd); }
+
+    int Count() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t length;
+        while ((length = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + length;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len && m_name == event->name)
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    std::string m_name;
+    int m_fd;
+    int m_count = 0;
+};
 
 class GuiTest : public ::testing::Test {
 public:
@@ -39,6 +71,7 @@ public:
         // What AfxWinMain does before the main window exists.
         LoadString(AFX_IDS_APP_TITLE, theApp.m_pszAppName);
         theApp.InitApplication();
+        WriteSettings("");
     }
 
     void TearDown() override {
@@ -47,6 +80,7 @@ public:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AfxSetModalHandler(nullptr);
+        AfxSetUrlOpener(nullptr);
         AfxResetQuit();
         fs::remove_all(m_configHome);
     }
@@ -55,10 +89,23 @@ public:
         return m_configHome / SETTINGS_MAKER / (std::string(APP_TITLE_TEXT) + ".reg");
     }
 
+    // The settings file with these value lines. Unless a test asks for the start-up Quick
+    // Help (QuickHelpAtStart), it is turned off first, so that Start() returns with the main
+    // window up instead of waiting in the dialog.
     void WriteSettings(const std::string& lines) {
         fs::create_directories(SettingsFile().parent_path());
-        std::ofstream(SettingsFile(), std::ios::binary) << "[Settings]\n" << lines;
+        std::ofstream(SettingsFile(), std::ios::binary)
+            << "[Settings]\n"
+            << (m_quickHelpAtStart ? "" : QUICK_HELP_OFF) << lines;
     }
+
+    // From here on the settings are what the test writes, with nothing turned off: with no
+    // file at all, as on a first start.
+    void QuickHelpAtStart() {
+        m_quickHelpAtStart = true;
+        fs::remove_all(SettingsFile().parent_path());
+    }
+    static constexpr const char* QUICK_HELP_OFF = "\"ShowQHelp\"=dword:00000000\n";
 
     std::string ReadSettings() const {
         std::ifstream in(SettingsFile(), std::ios::binary);
@@ -103,6 +150,7 @@ public:
     }
 
     fs::path m_configHome;
+    bool m_quickHelpAtStart = false;
     CHushpadDlg* m_window = nullptr;
     HWND m_windowHandle = nullptr;
 };

@@ -59,7 +59,14 @@ TEST_F(GuiTest, AltAndTheMarkedLetterPressesThatButton) {
     QWidget* mainWidget = AfxWidgetOf(m_window->m_hWnd);
     mainWidget->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainWidget));
-    QSignalSpy clicks(Button(IDC_ABOUT), &QAbstractButton::clicked); // "&About"
+    // "&About": the About dialog comes up; its Escape ends it.
+    UINT opened = 0;
+    AfxSetModalHandler([&](const ModalInfo& info) {
+        opened = info.templateId;
+        QTest::keyClick(AfxWidgetOf(info.hwnd)->focusWidget(), Qt::Key_Escape);
+    });
+    QSignalSpy clicks(Button(IDC_ABOUT), &QAbstractButton::clicked);
     QTest::keyClick(Focused(), Qt::Key_A, Qt::AltModifier);
     EXPECT_TRUE(clicks.count() == 1 || clicks.wait(1000));
+    EXPECT_EQ(opened, IDD_ABOUT);
 }

@@ -9,41 +9,9 @@
 
 #include <optional>
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <vector>
 
 namespace {
-
-// Counts how often the settings file is replaced, which every write of a value does.
-class SettingsWrites {
-public:
-    explicit SettingsWrites(const fs::path& file) : m_name(file.filename().string()) {
-        m_fd = inotify_init1(IN_NONBLOCK);
-        inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-    }
-    ~SettingsWrites() { close(m_fd); }
-
-    int Count() {
-        alignas(inotify_event) char buffer[64 * 1024];
-        ssize_t length;
-        while ((length = read(m_fd, buffer, sizeof buffer)) > 0) {
-            for (char* at = buffer; at < buffer + length;) {
-                auto* event = reinterpret_cast<inotify_event*>(at);
-                if (event->len && m_name == event->name)
-                    ++m_count;
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        return m_count;
-    }
-
-private:
-    std::string m_name;
-    int m_fd;
-    int m_count = 0;
-};
 
 // The control that has the keyboard focus in the program's active window.
 QWidget* Focused() {
@@ -67,7 +35,17 @@ void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 } // namespace
 
 TEST_F(GuiTest, FirstStartShowsDefaultsAndCreatesTheSettingsSection) {
+    QuickHelpAtStart();
+    // The start-up Quick Help comes up over the window; its OK keeps it on.
+    int quickHelps = 0;
+    AfxSetModalHandler([&](const ModalInfo& info) {
+        ASSERT_EQ(info.templateId, IDD_QUICKHELP);
+        ++quickHelps;
+        QTest::mouseClick(AfxWidgetOf(CWnd::FromHandle(info.hwnd)->GetDlgItem(IDOK)->m_hWnd),
+                          Qt::LeftButton);
+    });
     Start();
+    EXPECT_EQ(quickHelps, 1);
     EXPECT_TRUE(Checked(IDC_AUTOPASTE));
     EXPECT_FALSE(Checked(IDC_WORDWRAP));
     EXPECT_TRUE(Checked(IDC_AUTOCOPY));
@@ -90,7 +68,8 @@ TEST_F(GuiTest, FirstStartShowsDefaultsAndCreatesTheSettingsSection) {
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(window->windowIcon().isNull());
 
-    EXPECT_EQ(ReadSettings(), "[Settings]\n") << "the first read creates the empty section";
+    EXPECT_EQ(ReadSettings(), "[Settings]\n\"ShowQHelp\"=dword:00000001\n")
+        << "the first start creates the section; Quick Help's OK keeps it on";
     EXPECT_EQ(m_window->m_strKey, CString(SHIPPED_DEFAULT_KEY));
     EXPECT_EQ(m_window->m_maxPosition, 92u);
     EXPECT_EQ(m_window->m_bReady, 1);
@@ -291,8 +270,7 @@ TEST_F(ProgramTest, EveryClosePathSavesTheCheckBoxesOnceAndExitsWithZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(SettingsFile().parent_path());
-        fs::create_directories(SettingsFile().parent_path());
+        WriteSettings("");
         std::optional<SettingsWrites> writes; // from the moment the window is up
         int code = RunProgram([&](CHushpadDlg&) {
             Click(IDC_SHOWINTRAY); // off

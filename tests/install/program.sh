@@ -14,6 +14,8 @@ program=$stage/usr/bin/hushpad
 pid=$!
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 wid=$(wait_for_window '^Hushpad!$') || fail "the window did not appear: $(cat "$XDG_RUNTIME_DIR/hushpad.log")"
+# A first start: Quick Help comes up over the window.
+close_quick_help || fail "the start-up Quick Help did not come and go"
 
 icon=$(xprop -id "$wid" _NET_WM_ICON) || fail "cannot read the window's properties"
 sizes=$(grep -o 'Icon ([0-9]* x [0-9]*)' <<<"$icon" | tr '\n' ' ')

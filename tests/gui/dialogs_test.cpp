@@ -1,0 +1,880 @@
+// The modal dialogs through the program's own buttons and keys: Quick Help at start-up and on
+// its button, the Key command with key help and the key editor, and About.
+#include "gui_fixture.h"
+
+#include "cipher/cipher.h"
+#include "platform/controls.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Answers the modal loops in the order they open, one step each, and keeps what opened. A
+// step ends its loop the way a user would; one that opens a nested loop is answered by the
+// next step from inside it.
+class ModalSteps {
+public:
+    using Step = std::function<void(const ModalInfo&)>;
+
+    explicit ModalSteps(std::vector<Step> steps) : m_steps(steps.begin(), steps.end()) {
+        AfxSetModalHandler([this](const ModalInfo& info) {
+            opened.push_back(info);
+            if (m_steps.empty()) {
+                ADD_FAILURE() << "unexpected: " << info.caption;
+                AfxEndModal(IDCANCEL);
+                return;
+            }
+            Step step = std::move(m_steps.front());
+            m_steps.pop_front();
+            step(info);
+        });
+    }
+    ~ModalSteps() { AfxSetModalHandler(nullptr); }
+
+    std::vector<UINT> Templates() const {
+        std::vector<UINT> ids;
+        for (const ModalInfo& info : opened)
+            ids.push_back(info.templateId);
+        return ids;
+    }
+    bool AllTaken() const { return m_steps.empty(); }
+
+    std::vector<ModalInfo> opened;
+
+private:
+    std::deque<Step> m_steps;
+};
+
+CWnd* Dialog(const ModalInfo& info) {
+    return CWnd::FromHandle(info.hwnd);
+}
+
+QWidget* Control(const ModalInfo& info, int id) {
+    CWnd* control = Dialog(info)->GetDlgItem(id);
+    return control ? AfxWidgetOf(control->m_hWnd) : nullptr;
+}
+
+// A click on the dialog's control. A dialog without it is not the one the test expected:
+// that fails and ends the dialog, so the test goes on.
+void Press(const ModalInfo& info, int id) {
+    QWidget* control = Control(info, id);
+    if (!control) {
+        ADD_FAILURE() << info.caption << " has no control " << id;
+        AfxEndModal(IDCANCEL);
+        return;
+    }
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+// A key pressed where the dialog has the focus.
+void Key(const ModalInfo& info, Qt::Key key) {
+    QWidget* dialog = AfxWidgetOf(info.hwnd);
+    QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, key);
+}
+
+void CloseBox(const ModalInfo& info) {
+    AfxWidgetOf(info.hwnd)->close();
+}
+
+QCheckBox* ShowAgainBox(const ModalInfo& info) {
+    return qobject_cast<QCheckBox*>(Control(info, IDC_SHOWAGAIN));
+}
+
+// Space on the focused check box, as a user toggles it from the keyboard.
+void ToggleShowAgain(const ModalInfo& info) {
+    QCheckBox* box = ShowAgainBox(info);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+}
+
+QPlainTextEdit* KeyBox(const ModalInfo& info) {
+    return qobject_cast<QPlainTextEdit*>(Control(info, IDC_KEYTEXT));
+}
+
+std::string KeyBoxText(const ModalInfo& info) {
+    CString text;
+    Dialog(info)->GetDlgItem(IDC_KEYTEXT)->GetWindowText(text);
+    return text.str();
+}
+
+// Replaces the key box's text by typing, as a user does: select everything, delete, type.
+void TypeKey(const ModalInfo& info, const QString& text) {
+    QPlainTextEdit* box = KeyBox(info);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+// The message box that is up, answered with its own OK button; `owners` gets the window it
+// is modal over.
+ModalSteps::Step PressMessageBoxOk(std::vector<ModalInfo>* seen = nullptr,
+                                   std::vector<QWidget*>* owners = nullptr) {
+    return [seen, owners](const ModalInfo& info) {
+        if (seen)
+            seen->push_back(info);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        if (owners)
+            owners->push_back(box->parentWidget());
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    };
+}
+
+// How a user leaves a help dialog.
+enum class Leave { Ok, ToggleThenOk, Escape, ToggleThenEscape, CloseBox };
+
+const char* Name(Leave leave) {
+    switch (leave) {
+    case Leave::Ok:
+        return "OK";
+    case Leave::ToggleThenOk:
+        return "toggle, OK";
+    case Leave::Escape:
+        return "Escape";
+    case Leave::ToggleThenEscape:
+        return "toggle, Escape";
+    case Leave::CloseBox:
+        return "close box";
+    }
+    return "";
+}
+
+void LeaveHelp(const ModalInfo& info, Leave leave) {
+    if (leave == Leave::ToggleThenOk || leave == Leave::ToggleThenEscape)
+        ToggleShowAgain(info);
+    switch (leave) {
+    case Leave::Ok:
+    case Leave::ToggleThenOk:
+        Press(info, IDOK);
+        break;
+    case Leave::Escape:
+    case Leave::ToggleThenEscape:
+        Key(info, Qt::Key_Escape);
+        break;
+    case Leave::CloseBox:
+        CloseBox(info);
+        break;
+    }
+}
+
+// Whether the control, drawn again with room to spare below, draws anything under its own
+// bottom edge: what a user would miss of it.
+bool InkBelowItsBottom(QWidget& control) {
+    const QSize size = control.size();
+    control.resize(size.width(), size.height() + 40);
+    QImage image(control.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    control.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    control.resize(size);
+    for (int y = size.height(); y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+    return false;
+}
+
+// What a help dialog showed as it opened.
+struct HelpSeen {
+    bool checked = false;
+    HWND owner = nullptr;
+    int ready = -1;
+};
+
+} // namespace
+
+// ---- Quick Help --------------------------------------------------------------------------------
+
+TEST_F(GuiTest, StartUpQuickHelpComesOnlyForOneAndStoresTheBoxAsOkLeavesIt) {
+    struct Case {
+        const char* stored; // the settings line, or empty for none
+        bool shown;
+        Leave leave;
+        UINT expected; // stored afterwards
+    };
+    const Case cases[] = {
+        {"", true, Leave::Ok, 1},
+        {"", true, Leave::ToggleThenOk, 0},
+        {"", true, Leave::ToggleThenEscape, 1}, // the change is lost
+        {"", true, Leave::CloseBox, 1},
+        {"\"ShowQHelp\"=dword:00000001\n", true, Leave::ToggleThenOk, 0},
+        {"\"ShowQHelp\"=dword:00000000\n", false, Leave::Ok, 0},
+        {"\"ShowQHelp\"=dword:00000002\n", false, Leave::Ok, 2},
+    };
+    QuickHelpAtStart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + Name(c.leave));
+        WriteSettings(c.stored);
+        HelpSeen seen;
+        ModalSteps steps({[&](const ModalInfo& info) {
+            EXPECT_EQ(info.templateId, IDD_QUICKHELP);
+            EXPECT_EQ(info.caption, "Quick Help");
+            seen.checked = ShowAgainBox(info)->isChecked();
+            seen.owner = AfxOwnerOf(info.hwnd);
+            EXPECT_EQ(AfxWidgetOf(info.hwnd)->focusWidget(), Control(info, IDOK)) << "focus on OK";
+            LeaveHelp(info, c.leave);
+        }});
+        Start();
+        EXPECT_EQ(steps.opened.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_TRUE(seen.checked) << "preset checked";
+            EXPECT_EQ(seen.owner, m_windowHandle) << "owned by the main window";
+        }
+        EXPECT_EQ(StoredInt("ShowQHelp"), c.expected);
+        m_window->DestroyWindow();
+        Closed();
+    }
+}
+
+TEST_F(GuiTest, StartUpQuickHelpIsModalOverTheShownWindowAndLeavesTheReadyFlagSet) {
+    QuickHelpAtStart();
+    bool mainVisible = false, mainEnabled = true;
+    Qt::WindowModality modality = Qt::NonModal;
+    int ready = -1;
+    ModalSteps steps({[&](const ModalInfo& info) {
+        CWnd* owner = CWnd::FromHandle(AfxOwnerOf(info.hwnd));
+        ASSERT_NE(owner, nullptr);
+        mainVisible = AfxWidgetOf(owner->m_hWnd)->isVisible();
+        mainEnabled = owner->IsWindowEnabled();
+        modality = AfxWidgetOf(info.hwnd)->windowModality();
+        ready = static_cast<CHushpadDlg*>(owner)->m_bReady;
+        Press(info, IDOK);
+    }});
+    Start();
+    ASSERT_EQ(steps.opened.size(), 1u);
+    EXPECT_TRUE(mainVisible);
+    EXPECT_FALSE(mainEnabled) << "the main window is disabled while Quick Help is up";
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(ready, 1) << "the start-up showing does not clear the ready flag";
+    EXPECT_TRUE(m_window->IsWindowEnabled());
+    EXPECT_EQ(m_window->m_bReady, 1);
+}
+
+TEST_F(GuiTest, UncheckedAtFirstStartNoneNextTimeAndTheButtonShowsItUnchecked) {
+    QuickHelpAtStart();
+    {
+        ModalSteps steps({[](const ModalInfo& info) { LeaveHelp(info, Leave::ToggleThenOk); }});
+        Start();
+        EXPECT_EQ(steps.opened.size(), 1u);
+    }
+    m_window->DestroyWindow();
+    Closed();
+    EXPECT_EQ(StoredInt("ShowQHelp"), 0u);
+
+    ModalSteps steps({[](const ModalInfo& info) {
+        EXPECT_FALSE(ShowAgainBox(info)->isChecked());
+        Press(info, IDOK);
+    }});
+    Start();
+    EXPECT_TRUE(steps.opened.empty()) << "no Quick Help at the second start";
+    Click(IDC_QUICKHELP);
+    EXPECT_EQ(steps.Templates(), std::vector<UINT>{IDD_QUICKHELP});
+    EXPECT_EQ(StoredInt("ShowQHelp"), 0u);
+}
+
+TEST_F(GuiTest, QuickHelpButtonPresetsFromAnyNonZeroValueAndStoresZeroOrOne) {
+    struct Case {
+        const char* stored;
+        bool preset;
+        Leave leave;
+        UINT expected;
+    };
+    const Case cases[] = {
+        {"\"ShowQHelp\"=dword:00000002\n", true, Leave::Ok, 1},
+        {"\"ShowQHelp\"=dword:00000002\n", true, Leave::ToggleThenOk, 0},
+        {"\"ShowQHelp\"=dword:00000002\n", true, Leave::Escape, 1},
+        {"\"ShowQHelp\"=dword:00000002\n", true, Leave::ToggleThenEscape, 1},
+        {"\"ShowQHelp\"=dword:00000000\n", false, Leave::Ok, 0},
+        {"\"ShowQHelp\"=dword:00000000\n", false, Leave::ToggleThenOk, 1},
+        {"\"ShowQHelp\"=dword:00000000\n", false, Leave::CloseBox, 0},
+    };
+    QuickHelpAtStart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + Name(c.leave));
+        WriteSettings(c.stored);
+        Start();
+        HelpSeen seen;
+        ModalSteps steps({[&](const ModalInfo& info) {
+            seen.checked = ShowAgainBox(info)->isChecked();
+            seen.owner = AfxOwnerOf(info.hwnd);
+            seen.ready = m_window->m_bReady;
+            LeaveHelp(info, c.leave);
+        }});
+        Click(IDC_QUICKHELP);
+        ASSERT_EQ(steps.Templates(), std::vector<UINT>{IDD_QUICKHELP});
+        EXPECT_EQ(seen.checked, c.preset);
+        EXPECT_EQ(seen.owner, m_windowHandle);
+        EXPECT_EQ(seen.ready, 0) << "tray clicks are ignored while it is up";
+        EXPECT_EQ(m_window->m_bReady, 1);
+        EXPECT_EQ(StoredInt("ShowQHelp"), c.expected);
+        m_window->DestroyWindow();
+        Closed();
+    }
+}
+
+// ---- The Key command ---------------------------------------------------------------------------
+
+TEST_F(GuiTest, KeyCommandShowsKeyHelpFirstOnlyForOneAndTheEditorHoweverItCloses) {
+    struct Case {
+        const char* stored;
+        bool keyHelp;
+        Leave leave;
+        UINT expected;
+    };
+    const Case cases[] = {
+        {"", true, Leave::Ok, 1},
+        {"", true, Leave::ToggleThenOk, 0},
+        {"", true, Leave::Escape, 1},
+        {"", true, Leave::CloseBox, 1},
+        {"\"ShowKHelp\"=dword:00000001\n", true, Leave::ToggleThenEscape, 1},
+        {"\"ShowKHelp\"=dword:00000000\n", false, Leave::Ok, 0},
+        {"\"ShowKHelp\"=dword:00000005\n", false, Leave::Ok, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + Name(c.leave));
+        WriteSettings(c.stored);
+        Start();
+        std::vector<int> readyDuring;
+        std::vector<HWND> owners;
+        auto editor = [&](const ModalInfo& info) {
+            EXPECT_EQ(info.caption, "Change Key");
+            readyDuring.push_back(m_window->m_bReady);
+            owners.push_back(AfxOwnerOf(info.hwnd));
+            Press(info, IDCANCEL);
+        };
+        std::vector<ModalSteps::Step> order;
+        if (c.keyHelp)
+            order.push_back([&](const ModalInfo& info) {
+                EXPECT_EQ(info.caption, "What's a KEY for??");
+                EXPECT_TRUE(ShowAgainBox(info)->isChecked());
+                readyDuring.push_back(m_window->m_bReady);
+                owners.push_back(AfxOwnerOf(info.hwnd));
+                LeaveHelp(info, c.leave);
+            });
+        order.push_back(editor);
+        ModalSteps steps(order);
+        Click(IDC_KEY);
+        std::vector<UINT> expectedOrder;
+        if (c.keyHelp)
+            expectedOrder.push_back(IDD_KEYHELP);
+        expectedOrder.push_back(IDD_CHANGEKEY);
+        EXPECT_EQ(steps.Templates(), expectedOrder);
+        EXPECT_EQ(readyDuring, std::vector<int>(expectedOrder.size(), 0));
+        EXPECT_EQ(owners, std::vector<HWND>(expectedOrder.size(), m_windowHandle));
+        EXPECT_EQ(m_window->m_bReady, 1);
+        EXPECT_EQ(StoredInt("ShowKHelp"), c.expected);
+        m_window->DestroyWindow();
+        Closed();
+    }
+}
+
+TEST_F(GuiTest, WhatsThisShowsKeyHelpOverTheEditorAndItsChoiceHoldsForTheNextKeyCommand) {
+    WriteSettings("\"ShowKHelp\"=dword:00000000\n");
+    Start();
+    HWND editorWindow = nullptr;
+    HelpSeen seen;
+    bool editorOpenAfter = false;
+    {
+        ModalSteps steps({
+            [&](const ModalInfo& editor) {
+                editorWindow = editor.hwnd;
+                TypeKey(editor, "typed");
+                Press(editor, IDC_WHATSTHIS);
+                editorOpenAfter = IsWindow(editor.hwnd);
+                EXPECT_EQ(KeyBoxText(editor), "typed") << "the key text is not touched";
+                Press(editor, IDCANCEL);
+            },
+            [&](const ModalInfo& help) {
+                EXPECT_EQ(help.templateId, IDD_KEYHELP);
+                seen.checked = ShowAgainBox(help)->isChecked();
+                seen.owner = AfxOwnerOf(help.hwnd);
+                seen.ready = m_window->m_bReady;
+                LeaveHelp(help, Leave::ToggleThenOk);
+            },
+        });
+        Click(IDC_KEY);
+        EXPECT_EQ(steps.Templates(), (std::vector<UINT>{IDD_CHANGEKEY, IDD_KEYHELP}));
+    }
+    EXPECT_FALSE(seen.checked) << "preset from ShowKHelp = 0";
+    EXPECT_EQ(seen.owner, editorWindow) << "modal over the key editor";
+    EXPECT_EQ(seen.ready, 0);
+    EXPECT_TRUE(editorOpenAfter);
+    EXPECT_EQ(StoredInt("ShowKHelp"), 1u);
+
+    ModalSteps steps({[](const ModalInfo& help) { Press(help, IDOK); },
+                      [](const ModalInfo& editor) { Key(editor, Qt::Key_Escape); }});
+    Click(IDC_KEY);
+    EXPECT_EQ(steps.Templates(), (std::vector<UINT>{IDD_KEYHELP, IDD_CHANGEKEY}));
+}
+
+// ---- The key editor ----------------------------------------------------------------------------
+
+class KeyEditorTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        WriteSettings("\"ShowKHelp\"=dword:00000000\n");
+    }
+};
+
+TEST_F(KeyEditorTest, OkTakesTwoOrMoreCharactersAndOtherwiseSaysSoAndStaysOpen) {
+    struct Case {
+        const char* name;
+        std::function<void(const ModalInfo&)> enter;
+        std::string left; // the text as the user left it
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"empty", [](const ModalInfo& e) { TypeKey(e, ""); }, "", false},
+        {"one character", [](const ModalInfo& e) { TypeKey(e, "x"); }, "x", false},
+        {"two characters", [](const ModalInfo& e) { TypeKey(e, "xy"); }, "xy", true},
+        {"a lone line break",
+         [](const ModalInfo& e) {
+             TypeKey(e, "");
+             QTest::keyClick(KeyBox(e), Qt::Key_Return);
+         },
+         "\r\n", true},
+        {"a blank", [](const ModalInfo& e) { TypeKey(e, " "); }, " ", false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->m_strKey = "old key";
+        std::vector<ModalInfo> messages;
+        std::vector<QWidget*> owners;
+        QWidget* editorWidget = nullptr;
+        bool openAfterMessage = false;
+        std::string textAfterMessage;
+        std::vector<ModalSteps::Step> order{[&](const ModalInfo& editor) {
+            editorWidget = AfxWidgetOf(editor.hwnd);
+            c.enter(editor);
+            Press(editor, IDC_KEYOK);
+            if (c.accepted)
+                return;
+            openAfterMessage = IsWindow(editor.hwnd);
+            textAfterMessage = KeyBoxText(editor);
+            // The user completes the key; now OK takes it.
+            KeyBox(editor)->setFocus();
+            QTest::keyClicks(KeyBox(editor), "zz");
+            Press(editor, IDC_KEYOK);
+        }};
+        if (!c.accepted)
+            order.push_back(PressMessageBoxOk(&messages, &owners));
+        ModalSteps steps(order);
+        Click(IDC_KEY);
+        EXPECT_TRUE(steps.AllTaken());
+        if (c.accepted) {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(m_window->m_strKey, CString(c.left));
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, "You must enter a key containing at least 2 characters.");
+            EXPECT_EQ(messages[0].caption, "Key Entry");
+            EXPECT_EQ(messages[0].type & MB_ICONMASK, MB_ICONERROR);
+            EXPECT_EQ(owners, std::vector<QWidget*>{editorWidget}) << "owned by the editor";
+            EXPECT_TRUE(openAfterMessage);
+            EXPECT_EQ(textAfterMessage, c.left) << "the text as the user left it";
+            EXPECT_EQ(m_window->m_strKey, CString(c.left + "zz"));
+        }
+    }
+}
+
+TEST_F(KeyEditorTest, CancelEscapeAndTheCloseBoxKeepTheKey) {
+    const std::function<void(const ModalInfo&)> ways[] = {
+        [](const ModalInfo& e) { Press(e, IDCANCEL); },
+        [](const ModalInfo& e) { Key(e, Qt::Key_Escape); },
+        [](const ModalInfo& e) { CloseBox(e); },
+    };
+    Start();
+    const CString key = m_window->m_strKey;
+    for (const auto& leave : ways) {
+        ModalSteps steps({[&](const ModalInfo& editor) {
+            TypeKey(editor, "edited but not confirmed");
+            leave(editor);
+        }});
+        Click(IDC_KEY);
+        EXPECT_EQ(steps.Templates(), std::vector<UINT>{IDD_CHANGEKEY});
+        EXPECT_EQ(m_window->m_strKey, key);
+        EXPECT_EQ(m_window->m_bReady, 1);
+    }
+}
+
+TEST_F(KeyEditorTest, ShowsTheKeyOnItsLinesAndReturnAtOnceConfirmsItUnchanged) {
+    Start();
+    ASSERT_EQ(m_window->m_strKey, CString(SHIPPED_DEFAULT_KEY));
+    const CString shipped = m_window->m_strKey;
+    int lines = 0;
+    bool focusOnOk = false;
+    ModalSteps steps({[&](const ModalInfo& editor) {
+        lines = KeyBox(editor)->document()->blockCount();
+        focusOnOk = AfxWidgetOf(editor.hwnd)->focusWidget() == Control(editor, IDC_KEYOK);
+        Key(editor, Qt::Key_Return);
+    }});
+    Click(IDC_KEY);
+    EXPECT_EQ(lines, 4) << "the shipped key's four lines";
+    EXPECT_TRUE(focusOnOk);
+    EXPECT_EQ(m_window->m_strKey, shipped) << "its CR LF pairs come back unchanged";
+
+    // Return right away presses OK: with a one-character key that is the length message.
+    m_window->m_strKey = "k";
+    std::vector<ModalInfo> messages;
+    ModalSteps again({[](const ModalInfo& editor) {
+                          Key(editor, Qt::Key_Return);
+                          Key(editor, Qt::Key_Escape);
+                      },
+                      PressMessageBoxOk(&messages)});
+    Click(IDC_KEY);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(m_window->m_strKey, CString("k"));
+}
+
+TEST_F(KeyEditorTest, PasteReplacesTheBoxWithTheClipboardOrLeavesItEmpty) {
+    Start();
+    Click(IDC_AUTOPASTE); // off, so the main window leaves the clipboard alone
+    std::vector<ModalInfo> messages;
+    std::string pasted;
+    ModalSteps steps({[&](const ModalInfo& editor) {
+                          SetClipboardText("pasted key\nsecond line");
+                          Press(editor, IDC_KEYPASTE);
+                          pasted = KeyBoxText(editor);
+                          QGuiApplication::clipboard()->clear();
+                          Press(editor, IDC_KEYPASTE);
+                          EXPECT_EQ(KeyBoxText(editor), "") << "no text: the box is empty";
+                          Press(editor, IDC_KEYOK);
+                          SetClipboardText("second try");
+                          Press(editor, IDC_KEYPASTE);
+                          Press(editor, IDC_KEYOK);
+                      },
+                      PressMessageBoxOk(&messages)});
+    Click(IDC_KEY);
+    EXPECT_EQ(pasted, "pasted key\r\nsecond line");
+    EXPECT_EQ(messages.size(), 1u) << "OK on the empty box";
+    EXPECT_EQ(m_window->m_strKey, CString("second try"));
+}
+
+TEST_F(KeyEditorTest, EncryptUsesTheKeyConfirmedInTheEditor) {
+    WriteSettings("\"ShowKHelp\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n");
+    Start();
+    ModalSteps steps({[](const ModalInfo& editor) {
+        TypeKey(editor, "ab");
+        Press(editor, IDC_KEYOK);
+    }});
+    Click(IDC_KEY);
+    SetText("Hello, World!");
+    Click(IDC_ENCRYPT);
+    EXPECT_EQ(Text(), "\\z#$&A k')$x6") << "as hushpad-cli gives with the key \"ab\"";
+}
+
+TEST_F(KeyEditorTest, CopyWithAutoPastePutsTheKeyIntoTheMainTextBoxToo) {
+    Start();
+    ASSERT_TRUE(Checked(IDC_AUTOPASTE));
+    m_window->m_strKey = "copied\r\nkey";
+    SetText("main text");
+    ModalSteps steps({[](const ModalInfo& editor) {
+        Press(editor, IDC_KEYCOPY);
+        EXPECT_TRUE(IsWindow(editor.hwnd)) << "the editor stays open";
+        EXPECT_TRUE(KeyBox(editor)->textCursor().hasSelection()) << "the selection stays";
+        Press(editor, IDCANCEL);
+    }});
+    Click(IDC_KEY);
+    EXPECT_EQ(ClipboardText(), "copied\nkey");
+    EXPECT_EQ(Text(), "copied\r\nkey");
+}
+
+// ---- About -------------------------------------------------------------------------------------
+
+TEST_F(GuiTest, AboutClosedAnyOtherWayThanDisagreeChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const ModalInfo&)> leave;
+    };
+    const Case cases[] = {
+        {"I Agree", [](const ModalInfo& a) { Press(a, IDOK); }},
+        {"Return on I Agree", [](const ModalInfo& a) { Key(a, Qt::Key_Return); }},
+        {"Escape", [](const ModalInfo& a) { Key(a, Qt::Key_Escape); }},
+        {"close box", [](const ModalInfo& a) { CloseBox(a); }},
+    };
+    Start();
+    const std::string before = ReadSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ready = -1;
+        bool focusOnAgree = false;
+        HWND owner = nullptr;
+        ModalSteps steps({[&](const ModalInfo& about) {
+            EXPECT_EQ(about.caption, "About Hushpad!");
+            ready = m_window->m_bReady;
+            owner = AfxOwnerOf(about.hwnd);
+            focusOnAgree = AfxWidgetOf(about.hwnd)->focusWidget() == Control(about, IDOK);
+            c.leave(about);
+        }});
+        Click(IDC_ABOUT);
+        EXPECT_EQ(steps.Templates(), std::vector<UINT>{IDD_ABOUT});
+        EXPECT_EQ(ready, 0);
+        EXPECT_EQ(owner, m_windowHandle);
+        EXPECT_TRUE(focusOnAgree);
+        EXPECT_EQ(m_window->m_bReady, 1);
+        EXPECT_TRUE(IsWindow(m_windowHandle));
+        EXPECT_TRUE(m_window->IsWindowEnabled());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadSettings(), before);
+}
+
+TEST_F(GuiTest, TheWebButtonOpensTheMakersPageEachTimeAndTheDialogStays) {
+    std::vector<std::string> opened;
+    bool answer = true;
+    AfxSetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return answer;
+    });
+    Start();
+    std::string caption;
+    int stillOpen = 0;
+    ModalSteps steps({[&](const ModalInfo& about) {
+        caption = qobject_cast<QPushButton*>(Control(about, IDC_WEBLINK))->text().toStdString();
+        for (int i = 0; i < 3; ++i) {
+            answer = i != 1; // an opener that fails changes nothing either
+            Press(about, IDC_WEBLINK);
+            stillOpen += IsWindow(about.hwnd) && AfxWidgetOf(about.hwnd)->isVisible();
+        }
+        Press(about, IDOK);
+    }});
+    Click(IDC_ABOUT);
+    EXPECT_EQ(caption, "CLICK HERE!  hushpad.example/  CLICK HERE!");
+    EXPECT_EQ(opened, std::vector<std::string>(3, "https://hushpad.example/"));
+    EXPECT_EQ(stillOpen, 3);
+    EXPECT_EQ(steps.Templates(), std::vector<UINT>{IDD_ABOUT}) << "no message about it";
+}
+
+TEST(ShellExecute, OpensOnlyWebAddressesWithTheDefaultAction) {
+    std::vector<std::string> opened;
+    AfxSetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    struct Case {
+        const char* verb;
+        const char* file;
+        bool opens;
+    };
+    const Case cases[] = {
+        {nullptr, "https://hushpad.example/", true},
+        {"open", "http://hushpad.example/page", true},
+        {"print", "https://hushpad.example/", false},
+        {nullptr, "/bin/sh", false},
+        {nullptr, "file:///etc/passwd", false},
+        {nullptr, "hushpad.example", false},
+        {nullptr, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        opened.clear();
+        auto code = reinterpret_cast<std::uintptr_t>(
+            ShellExecuteA(nullptr, c.verb, c.file, nullptr, nullptr, SW_SHOWNORMAL));
+        EXPECT_EQ(code > 32, c.opens);
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
+    }
+    AfxSetUrlOpener(nullptr);
+}
+
+// ---- Whole runs of the program -----------------------------------------------------------------
+
+// Runs the whole program in-process, AfxWinMain with theApp, answering its modal loops with
+// the steps; `whileRunning` runs once the message loop does.
+class ProgramRunTest : public GuiTest {
+protected:
+    int Run(std::vector<ModalSteps::Step> order, std::function<void()> whileRunning = {}) {
+        ModalSteps steps(std::move(order));
+        if (whileRunning)
+            QTimer::singleShot(0, [&] {
+                m_window = static_cast<CHushpadDlg*>(theApp.m_pMainWnd);
+                m_windowHandle = m_window ? m_window->m_hWnd : nullptr;
+                whileRunning();
+            });
+        char name[] = "hushpad";
+        char* argv[] = {name, nullptr};
+        int code = AfxWinMain(1, argv);
+        EXPECT_TRUE(steps.AllTaken());
+        m_opened = steps.Templates();
+        Closed();
+        return code;
+    }
+    std::vector<UINT> m_opened;
+};
+
+TEST_F(ProgramRunTest, DisagreeEndsTheProgramSavingTheOptionsOnceWithExitCodeZero) {
+    std::optional<SettingsWrites> writes;
+    bool windowThereAtTheEnd = false;
+    int readyAfter = -1;
+    int code = Run({[](const ModalInfo& about) { Press(about, IDC_DISAGREE); }}, [&] {
+        Click(IDC_WORDWRAP); // on
+        writes.emplace(SettingsFile());
+        Click(IDC_ABOUT);
+        windowThereAtTheEnd = IsWindow(m_windowHandle);
+        readyAfter = m_window->m_bReady;
+    });
+    auto* window = static_cast<CHushpadDlg*>(theApp.m_pMainWnd);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(m_opened, std::vector<UINT>{IDD_ABOUT});
+    EXPECT_TRUE(windowThereAtTheEnd) << "the window is not destroyed by disagreeing";
+    EXPECT_EQ(readyAfter, 1);
+    EXPECT_NE(window, nullptr) << "the main window was never destroyed";
+    EXPECT_FALSE(IsWindow(m_windowHandle)) << "it went with the end of the program";
+    ASSERT_TRUE(writes);
+    EXPECT_EQ(writes->Count(), 4) << "the four check boxes, once";
+    EXPECT_EQ(StoredInt("Wrap"), 1u);
+    EXPECT_EQ(StoredInt("AutoPaste"), 1u);
+    EXPECT_EQ(StoredInt("AutoCopy"), 1u);
+    EXPECT_EQ(StoredInt("TrayIcon"), 1u);
+    // The object outlives its window, as it does in a process that ends; free it here.
+    delete window;
+    theApp.m_pMainWnd = nullptr;
+    EXPECT_EQ(writes->Count(), 4) << "and never again";
+}
+
+TEST_F(ProgramRunTest, ACloseDuringTheStartUpQuickHelpWaitsUntilTheWindowIsBuilt) {
+    struct Case {
+        const char* name;
+        std::function<void(QWidget& mainWindow)> close;
+    };
+    auto findButton = [](QWidget& window, const char* text) {
+        for (auto* button : window.findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const Case cases[] = {
+        {"close box", [](QWidget& w) { w.close(); }},
+        {"Escape",
+         [](QWidget& w) {
+             QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Escape);
+         }},
+        {"Quit", [&](QWidget& w) { QTest::mouseClick(findButton(w, "Quit"), Qt::LeftButton); }},
+    };
+    QuickHelpAtStart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings("");
+        SettingsWrites writes(SettingsFile());
+        bool survived = false;
+        int writesDuring = -1;
+        int code = Run({[&](const ModalInfo& quickHelp) {
+            QPointer<QWidget> mainWindow = AfxWidgetOf(AfxOwnerOf(quickHelp.hwnd));
+            ASSERT_TRUE(mainWindow);
+            c.close(*mainWindow);
+            QCoreApplication::processEvents();
+            survived =
+                mainWindow && mainWindow->isVisible() && IsWindow(AfxOwnerOf(quickHelp.hwnd));
+            writesDuring = writes.Count();
+            Press(quickHelp, IDOK);
+        }});
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(m_opened, std::vector<UINT>{IDD_QUICKHELP});
+        EXPECT_TRUE(survived) << "not destroyed under its constructor";
+        EXPECT_EQ(writesDuring, 0) << "nothing saved while Quick Help is up";
+        EXPECT_EQ(theApp.m_pMainWnd, nullptr) << "closed and gone once built";
+        EXPECT_EQ(writes.Count(), 5) << "ShowQHelp, then the four check boxes once";
+        EXPECT_EQ(StoredInt("ShowQHelp"), 1u);
+    }
+}
+
+TEST_F(GuiTest, DialogsStandWhereTheirTemplatesSayFromTheOwnersCornerAndStayOnScreen) {
+    Start();
+    QWidget* mainWindow = AfxWidgetOf(m_windowHandle);
+    const QRect screen = mainWindow->screen()->availableGeometry();
+    struct Case {
+        int button;
+        QPoint offset; // the template's x, y at 7 x 12 pixels a 4 x 8 dialog units
+    };
+    const Case cases[] = {{IDC_QUICKHELP, {18, 15}}, {IDC_ABOUT, {70, 75}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QRect placed;
+        auto look = [&](const ModalInfo& info) {
+            placed = AfxWidgetOf(info.hwnd)->frameGeometry();
+            Key(info, Qt::Key_Escape);
+        };
+        ModalSteps steps({look, look});
+        mainWindow->move(screen.topLeft() + QPoint(100, 50));
+        Click(c.button);
+        EXPECT_EQ(placed.topLeft(), mainWindow->mapToGlobal(QPoint(0, 0)) + c.offset);
+
+        // With the owner near the screen's far corner, the dialog is moved back onto it.
+        mainWindow->move(screen.bottomRight() - QPoint(60, 40));
+        Click(c.button);
+        EXPECT_TRUE(screen.contains(placed)) << "at " << placed.x() << "," << placed.y();
+    }
+}
+
+// ---- What a user sees --------------------------------------------------------------------------
+
+TEST_F(GuiTest, EveryTextOfEveryDialogFitsItsControlAndTheAboutIconIsDrawn) {
+    WriteSettings("\"ShowKHelp\"=dword:00000001\n");
+    Start();
+    std::vector<std::string> problems;
+    int texts = 0, icons = 0;
+    auto look = [&](const ModalInfo& info) {
+        QWidget* dialog = AfxWidgetOf(info.hwnd);
+        const QRect inside = dialog->rect();
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible())
+                continue;
+            if (!inside.contains(child->geometry()))
+                problems.push_back(info.caption + ": a " + child->metaObject()->className() +
+                                   " sticks out of the dialog");
+            if (auto* label = qobject_cast<QLabel*>(child); label && label->pixmap().isNull()) {
+                ++texts;
+                if (InkBelowItsBottom(*label))
+                    problems.push_back(info.caption +
+                                       ": text cut off: " + label->text().left(30).toStdString());
+            } else if (label) {
+                icons += label->size() == QSize(32, 32);
+            } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+                const int room =
+                    qobject_cast<QCheckBox*>(button)
+                        ? button->width() -
+                              static_cast<CheckBoxWidget*>(button)->indicatorRect().right()
+                        : button->width() - 6; // the button's frame
+                if (button->fontMetrics().horizontalAdvance(button->text()) > room)
+                    problems.push_back(info.caption +
+                                       ": label cut off: " + button->text().toStdString());
+            }
+        }
+    };
+    {
+        ModalSteps steps({[&](const ModalInfo& i) {
+                              look(i);
+                              Press(i, IDOK);
+                          },
+                          [&](const ModalInfo& i) {
+                              look(i);
+                              Press(i, IDOK);
+                          },
+                          [&](const ModalInfo& i) {
+                              look(i);
+                              Press(i, IDCANCEL);
+                          },
+                          [&](const ModalInfo& i) {
+                              look(i);
+                              Press(i, IDOK);
+                          }});
+        Click(IDC_QUICKHELP);
+        Click(IDC_KEY);
+        Click(IDC_ABOUT);
+        EXPECT_EQ(steps.Templates(),
+                  (std::vector<UINT>{IDD_QUICKHELP, IDD_KEYHELP, IDD_CHANGEKEY, IDD_ABOUT}));
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    EXPECT_EQ(texts, 3 + 2 + 4) << "Quick Help 3, key help 2, About 4 (two of them empty)";
+    EXPECT_EQ(icons, 1);
+}
