@@ -3,7 +3,7 @@
 # on a private session bus with a minimal host: the item registers with its tooltip,
 # Activate minimizes and a second Activate restores, a context-menu request opens the
 # program's menu, and the menu the item exports lists the tray menu's seven items, whose
-# Encrypt leaves the scrambled text on the clipboard.
+# Encrypt leaves the scrambled text on the clipboard; while About is up, nothing of it acts.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
@@ -17,9 +17,7 @@ python=/usr/bin/python3
 "$python" -c 'import gi' 2>/dev/null || fail "python3-gi is not installed (scripts/setup test installs it)"
 
 work=$(mktemp -d "$XDG_RUNTIME_DIR/sni.XXXXXX")
-settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
-mkdir -p "${settings%/*}"
-printf '[Settings]\n"ShowQHelp"=dword:00000000\n' >"$settings"
+quick_help_off
 printf 'Meet me at the "old" gate, 10:30.\nBring the map!' >"$work/message"
 
 pids=()
@@ -109,6 +107,31 @@ timeout 5 gdbus call --session --dest "$dest" --object-path "$menu_path" \
     fail "the menu's Event call failed"
 wait_until clipboard_is "$work/expected" ||
     fail "Encrypt in the exported menu did not leave the scrambled text: $(cat "$work/now")"
+
+# Nothing happens while About is up: About... from the exported menu opens it, and then
+# neither Activate nor the menu's Encrypt does anything, while clipboard news still arrive.
+about_id=$(awk '$2 == "About..." {print $1}' "$work/menu")
+menu_event() {
+    timeout 5 gdbus call --session --dest "$dest" --object-path "$menu_path" \
+        --method com.canonical.dbusmenu.Event "$1" clicked '<"">' 0 >/dev/null
+}
+menu_event "$about_id" || fail "the menu's Event call for About... failed"
+about=$(wait_for_window '^About Hushpad!$') || fail "About... in the exported menu did not open About"
+printf 'copied while About is up' >"$work/during"
+xclip -selection clipboard -i -loops 1 -quiet <"$work/during" >/dev/null 2>&1 &
+xclip_pid=$!
+wait_until eval '! kill -0 "$xclip_pid" 2>/dev/null' || fail "the program did not read a copy made while About is up"
+sni --method org.kde.StatusNotifierItem.Activate 10 10 >/dev/null || fail "Activate failed"
+menu_event "$encrypt_id" || fail "the menu's Event call failed while About is up"
+timeout 5 xdotool windowactivate --sync "$about" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers Escape
+wait_until eval '! e2e_visible_windows "^About Hushpad!$"' || fail "About did not close on Escape"
+# Had the Encrypt run while About was up, this one would scramble its result a second time.
+"$HUSHPAD_CLI" encrypt <"$work/during" >"$work/expected-during"
+menu_event "$encrypt_id" || fail "the menu's Event call failed after About"
+wait_until clipboard_is "$work/expected-during" ||
+    fail "Encrypt after About did not give the scrambled copy: $(cat "$work/now")"
+state_is Normal || fail "Activate while About was up changed the window: $(window_state)"
 
 xdotool key --clearmodifiers Escape
 wait_until eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end"

@@ -9,8 +9,7 @@ set -euo pipefail
 
 work=$(mktemp -d "$XDG_RUNTIME_DIR/tray.XXXXXX")
 settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
-mkdir -p "${settings%/*}"
-printf '[Settings]\n"ShowQHelp"=dword:00000000\n' >"$settings"
+quick_help_off
 printf 'Meet me at the "old" gate, 10:30.\nBring the map!' >"$work/message"
 
 "$HUSHPAD" >"$work/hushpad.log" 2>&1 &

@@ -420,3 +420,138 @@ TEST_F(TrayTest, SystemCommandsAreComparedWhole) {
     m_window->SendMessage(WM_SYSCOMMAND, ID_TRAY_ENCRYPT, 0);
     EXPECT_EQ(ClipboardText(), Encrypted("left alone", m_window->m_strKey));
 }
+
+// ---- While the window's dialogs are up ------------------------------------------------------
+
+TEST_F(TrayTest, EveryTrayInputIsIgnoredWhileADialogFlowIsUp) {
+    struct Flow {
+        const char* name;
+        int button;
+        std::vector<UINT> dialogs; // in the order they come up
+    };
+    const Flow flows[] = {
+        {"About", IDC_ABOUT, {IDD_ABOUT}},
+        {"Quick Help", IDC_QUICKHELP, {IDD_QUICKHELP}},
+        {"key help, then the key editor", IDC_KEY, {IDD_KEYHELP, IDD_CHANGEKEY}},
+    };
+    WriteSettings("\"AutoCopy\"=dword:00000000\n");
+    SetClipboardText("untouched");
+    Start();
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        std::vector<UINT> seen;
+        AfxSetModalHandler([&](const ModalInfo& info) {
+            seen.push_back(info.templateId);
+            m_menus.clear();
+            ChooseInMenus(ID_TRAY_ENCRYPT);
+            for (TrayInput input : {TrayInput::RightPress, TrayInput::LeftPress,
+                                    TrayInput::HostActivate, TrayInput::HostContextMenu})
+                Tray(input);
+            AfxTrayHostMenuChoice(m_windowHandle, 1, ID_TRAY_EXIT);
+            Settle();
+            EXPECT_TRUE(m_menus.empty()) << "no menu";
+            EXPECT_FALSE(Iconic()) << "not minimized";
+            // A double click would bring a minimized window back.
+            m_window->ShowWindow(SW_MINIMIZE);
+            Tray(TrayInput::DoubleClick);
+            EXPECT_TRUE(Iconic()) << "not shown";
+            m_window->ShowWindow(SW_SHOWNORMAL);
+            EXPECT_TRUE(IsWindow(m_windowHandle)) << "no Exit";
+            AfxEndModal(IDCANCEL);
+        });
+        Click(flow.button);
+        AfxSetModalHandler(nullptr);
+        EXPECT_EQ(seen, flow.dialogs);
+        EXPECT_EQ(Text(), "untouched") << "no Encrypt";
+        EXPECT_EQ(ClipboardText(), "untouched");
+
+        // Answered again once the flow is over.
+        m_menus.clear();
+        ChooseInMenus(0);
+        Tray(TrayInput::RightPress);
+        EXPECT_EQ(m_menus.size(), 1u);
+    }
+}
+
+TEST_F(TrayTest, AboutFromTheTrayAndTheSystemMenuOpensTheAboutBox) {
+    struct Case {
+        const char* name;
+        std::function<void(TrayTest&)> choose;
+    };
+    const Case cases[] = {
+        {"tray menu", [](TrayTest& t) { t.TrayMenu(ID_TRAY_ABOUT); }},
+        {"system menu",
+         [](TrayTest& t) {
+             t.ChooseInMenus(ID_TRAY_ABOUT);
+             t.RightClickBackground();
+             Settle();
+         }},
+        {"host's menu",
+         [](TrayTest& t) {
+             AfxTrayHostMenuChoice(t.m_windowHandle, 1, ID_TRAY_ABOUT);
+             Settle();
+         }},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<UINT> seen;
+        int readyDuring = -1;
+        AfxSetModalHandler([&](const ModalInfo& info) {
+            seen.push_back(info.templateId);
+            readyDuring = m_window->m_bReady;
+            AfxEndModal(IDCANCEL);
+        });
+        c.choose(*this);
+        EXPECT_EQ(seen, std::vector<UINT>{IDD_ABOUT});
+        EXPECT_EQ(readyDuring, 0);
+        EXPECT_EQ(m_window->m_bReady, 1);
+        EXPECT_TRUE(IsWindow(m_windowHandle));
+    }
+}
+
+TEST_F(TrayTest, TheIconAnswersDuringTheStartUpQuickHelp) {
+    QuickHelpAtStart();
+    bool answered = false;
+    AfxSetModalHandler([&](const ModalInfo& info) {
+        ASSERT_EQ(info.templateId, IDD_QUICKHELP);
+        ASSERT_EQ(AfxTrayIcons().size(), 1u);
+        const HWND main = AfxTrayIcons()[0].hwnd;
+        QWidget* window = AfxWidgetOf(main);
+        ChooseInMenus(0);
+        AfxTrayInput(main, 1, TrayInput::RightPress);
+        Settle();
+        EXPECT_EQ(m_menus.size(), 1u) << "the menu opens";
+        AfxTrayInput(main, 1, TrayInput::LeftPress);
+        EXPECT_TRUE(window->isMinimized()) << "a left press minimizes";
+        AfxTrayInput(main, 1, TrayInput::DoubleClick);
+        EXPECT_FALSE(window->isMinimized()) << "a double click shows";
+        answered = true;
+        AfxEndModal(IDCANCEL);
+    });
+    Start();
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(TrayTest, ExitDuringTheStartUpQuickHelpWaitsForTheConstructor) {
+    QuickHelpAtStart();
+    HWND main = nullptr;
+    bool aliveAfterExit = false;
+    AfxSetModalHandler([&](const ModalInfo&) {
+        main = AfxTrayIcons().at(0).hwnd;
+        ChooseInMenus(ID_TRAY_EXIT);
+        AfxTrayInput(main, 1, TrayInput::RightPress);
+        Settle(); // the posted Exit runs here, inside the dialog's loop
+        aliveAfterExit = IsWindow(main);
+        AfxEndModal(IDCANCEL);
+    });
+    CHushpadDlg* window = Start();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(aliveAfterExit) << "not destroyed under its own constructor";
+    EXPECT_EQ(window->m_hWnd, main) << "the constructor returned a live window";
+    Settle();
+    EXPECT_FALSE(IsWindow(main)) << "the Exit is carried out once the constructor has returned";
+    Closed();
+    EXPECT_TRUE(AfxTrayIcons().empty());
+    EXPECT_EQ(StoredInt("TrayIcon"), 1u);
+}
