@@ -25,11 +25,20 @@ struct MenuRecord {
     HWND systemMenuOf = nullptr; // the window whose system menu this is
 };
 
+// A stand-in never destroys its menu: the menu is the window's or the table's.
+struct StandInDeleter {
+    void operator()(CMenu* menu) const {
+        menu->m_hMenu = nullptr;
+        delete menu;
+    }
+};
+
 struct MenuTable {
     std::unordered_map<HMENU, MenuRecord> menus;
     std::unordered_map<HWND, HMENU> systemMenus;
     std::unordered_map<HWND, HMENU> lastTracked;
-    std::unordered_map<HMENU, CMenu*> standIns; // what FromHandle returns, kept for good
+    // What FromHandle returns, kept while the menu lives.
+    std::unordered_map<HMENU, std::unique_ptr<CMenu, StandInDeleter>> standIns;
     std::uintptr_t nextHandle = 0x100;
     HMENU lastPopup = nullptr;
     HWND pendingOwner = nullptr;
@@ -130,12 +139,12 @@ CMenu::~CMenu() {
 CMenu* CMenu::FromHandle(HMENU hMenu) {
     if (!hMenu || !layer::menuItems(hMenu))
         return nullptr;
-    CMenu*& standIn = table().standIns[hMenu];
+    auto& standIn = table().standIns[hMenu];
     if (!standIn) {
-        standIn = new CMenu;
+        standIn.reset(new CMenu);
         standIn->m_hMenu = hMenu;
     }
-    return standIn;
+    return standIn.get();
 }
 
 BOOL CMenu::Attach(HMENU hMenu) {
@@ -181,11 +190,7 @@ BOOL DestroyMenu(HMENU hMenu) {
     std::erase_if(t.lastTracked, [hMenu](const auto& entry) { return entry.second == hMenu; });
     if (t.lastPopup == hMenu)
         t.lastPopup = nullptr;
-    if (auto standIn = t.standIns.find(hMenu); standIn != t.standIns.end()) {
-        standIn->second->m_hMenu = nullptr;
-        delete standIn->second;
-        t.standIns.erase(standIn);
-    }
+    t.standIns.erase(hMenu);
     menuChanged();
     return TRUE;
 }
