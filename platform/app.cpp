@@ -148,8 +148,9 @@ std::string g_programName;
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg)
-        failWithoutDisplay(g_programName, "cannot connect to DISPLAY=" +
-                                              std::string(std::getenv("DISPLAY") ?: ""));
+        failWithoutDisplay(g_programName,
+                           "cannot connect to DISPLAY=" +
+                               std::string(isSet("DISPLAY") ? std::getenv("DISPLAY") : ""));
     (void)context;
     g_startupMessages.emplace_back(type, text);
 }
