@@ -81,6 +81,19 @@ const std::string& Home() {
     return home;
 }
 
+// What the filter writes for a request that needs no input.
+std::string Answer(const char* request) {
+    std::string name = "hushpad-cli", argument = request;
+    char* argv[] = {name.data(), argument.data(), nullptr};
+    const int out = MemoryFile({}), err = MemoryFile({}), in = MemoryFile({});
+    RunCli(2, argv, in, out, err);
+    std::string answer = Contents(out);
+    close(in);
+    close(out);
+    close(err);
+    return answer;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -119,11 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("a failure not said in one line", code, error);
         return 0;
     }
-    const bool transform =
-        arguments.size() > 1 && (arguments[1] == "encrypt" || arguments[1] == "decrypt");
-    const bool asksForText =
-        arguments.size() > 2 && (arguments[2] == "--help" || arguments[2] == "--version");
-    if (transform && !asksForText && output.size() != parts[3].size() && error.empty())
+    // A success is the help, the version, or a transform, which keeps the length.
+    static const std::string help = Answer("--help"), version = Answer("--version");
+    if (output != help && output != version && output.size() != parts[3].size())
         Fail("a transform that changed the text's length", code, error);
     return 0;
 }
