@@ -211,5 +211,8 @@ int AfxWinMain(int argc, char** argv) {
     // A window the program did not destroy (its main window after a direct shutdown) hears
     // nothing more: no handler of it runs a second time.
     WindowSystem::instance().discardAll();
+    // What the last windows and tray icons left for deletion goes now, while the toolkit is
+    // still there: no event loop runs again to take it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return code;
 }
