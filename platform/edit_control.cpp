@@ -27,6 +27,23 @@ EditWidget::EditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     setFrameStyle(QFrame::NoFrame);
     setTabChangesFocus(false);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    useUnshapedFont();
+}
+
+void EditWidget::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        useUnshapedFont();
+}
+
+void EditWidget::useUnshapedFont() {
+    // The text is laid out without glyph shaping where its script needs none (no kerning or
+    // ligatures in Latin text, as a plain edit box draws it): laying out a long line takes
+    // half the time. Scripts that must be shaped still are.
+    QFont unshaped = font();
+    unshaped.setStyleStrategy(
+        QFont::StyleStrategy(unshaped.styleStrategy() | QFont::PreferNoShaping));
+    document()->setDefaultFont(unshaped);
 }
 
 void EditWidget::applyStyle(DWORD style) {

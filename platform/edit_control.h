@@ -22,7 +22,11 @@ public:
     QString selectedText() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     // Ctrl+C and Ctrl+X copy exactly what WM_COPY copies (Qt's own copy would turn a
     // no-break space into a space).
     QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void useUnshapedFont();
 };
