@@ -1,5 +1,6 @@
 #include "platform/edit_control.h"
 
+#include "platform/busy_cursor.h"
 #include "platform/qt_text.h"
 #include "platform/window_system.h"
 
@@ -28,6 +29,11 @@ EditWidget::EditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(false);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     useUnshapedFont();
+    // However a large text comes in or goes (set, pasted, typed over), what follows takes long.
+    connect(document(), &QTextDocument::contentsChange, this, [](int, int removed, int added) {
+        if (std::size_t(removed) + std::size_t(added) >= layer::LONG_TEXT)
+            layer::showBusyCursor();
+    });
 }
 
 void EditWidget::changeEvent(QEvent* event) {
@@ -66,11 +72,15 @@ void EditWidget::applyExStyle(DWORD exStyle) {
 }
 
 std::string EditWidget::text() const {
+    if (std::size_t(document()->characterCount()) >= layer::LONG_TEXT)
+        layer::showBusyCursor();
     // toRawText keeps what the user put in; toPlainText would turn a no-break space into a space.
     return fromQt(withLineBreaks(document()->toRawText(), QStringLiteral("\r\n")));
 }
 
 void EditWidget::setText(std::string_view text) {
+    if (text.size() >= layer::LONG_TEXT)
+        layer::showBusyCursor();
     // CR LF, a lone LF and a lone CR each become one line break.
     setPlainText(toQt(text));
 }
@@ -140,6 +150,8 @@ LRESULT editProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM
         paste(*edit);
         return 0;
     case WM_COPY:
+        if (std::size_t(edit->document()->characterCount()) >= LONG_TEXT)
+            showBusyCursor();
         copy(*edit);
         return 0;
     case EM_SETSEL:
