@@ -75,7 +75,22 @@ std::string EditWidget::text() const {
     if (std::size_t(document()->characterCount()) >= layer::LONG_TEXT)
         layer::showBusyCursor();
     // toRawText keeps what the user put in; toPlainText would turn a no-break space into a space.
-    return fromQt(withLineBreaks(document()->toRawText(), QStringLiteral("\r\n")));
+    std::string bytes = fromQt(document()->toRawText());
+    // Each break (U+2029, or U+2028 inside a paragraph) becomes CR LF where it stands: its
+    // three bytes shrink to two, so the text is rewritten in place rather than copied again.
+    auto out = bytes.begin();
+    for (auto in = bytes.cbegin(); in != bytes.cend();) {
+        if (*in == '\xE2' && bytes.cend() - in >= 3 && in[1] == '\x80' &&
+            (in[2] == '\xA8' || in[2] == '\xA9')) {
+            *out++ = '\r';
+            *out++ = '\n';
+            in += 3;
+        } else {
+            *out++ = *in++;
+        }
+    }
+    bytes.erase(out, bytes.end());
+    return bytes;
 }
 
 void EditWidget::setText(std::string_view text) {
@@ -160,6 +175,11 @@ LRESULT editProcessing(WindowRecord& record, UINT message, WPARAM wParam, LPARAM
         return 0;
     case EM_SCROLLCARET:
         edit->ensureCursorVisible();
+        return 0;
+    case WM_DESTROY:
+        // The widget itself goes only when the event loop runs again, and a rebuild makes its
+        // successor before then: free a large text now, not two or three at once.
+        edit->document()->clear();
         return 0;
     default:
         return 0;
