@@ -37,9 +37,14 @@ EditWidget::EditWidget(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void EditWidget::changeEvent(QEvent* event) {
-    QPlainTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        useUnshapedFont();
+    if (event->type() != QEvent::FontChange) {
+        QPlainTextEdit::changeEvent(event);
+        return;
+    }
+    // The plain text edit would give the document the widget's font, laying a long line out
+    // once for that and again for ours: only the scroll area's part, then ours.
+    QAbstractScrollArea::changeEvent(event);
+    useUnshapedFont();
 }
 
 void EditWidget::useUnshapedFont() {
