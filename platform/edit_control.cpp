@@ -7,8 +7,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 using layer::fromQt;
 using layer::toQt;
@@ -29,11 +31,29 @@ EditWidget::EditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(false);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     useUnshapedFont();
-    // However a large text comes in or goes (set, pasted, typed over), what follows takes long.
-    connect(document(), &QTextDocument::contentsChange, this, [](int, int removed, int added) {
-        if (std::size_t(removed) + std::size_t(added) >= layer::LONG_TEXT)
-            layer::showBusyCursor();
-    });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int from, int removed, int added) {
+                // However a large text comes in or goes (set, pasted, typed over), what
+                // follows takes long.
+                if (std::size_t(removed) + std::size_t(added) >= layer::LONG_TEXT)
+                    layer::showBusyCursor();
+                keepLongLinesLaidOut(from, added);
+            });
+}
+
+void EditWidget::keepLongLinesLaidOut(int from, int added) {
+    // Qt drops a paragraph's glyphs after laying it out and shapes it again for every paint
+    // and caret blink; for a long line that is most of the work, so its glyphs are kept.
+    constexpr int LONG_LINE = 1 << 16;
+    if (added < LONG_LINE)
+        return;
+    const QTextBlock last = document()->findBlock(from + added);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        if (block.length() >= LONG_LINE)
+            block.layout()->setCacheEnabled(true);
+        if (block == last)
+            break;
+    }
 }
 
 void EditWidget::changeEvent(QEvent* event) {

@@ -29,4 +29,5 @@ protected:
 
 private:
     void useUnshapedFont();
+    void keepLongLinesLaidOut(int from, int added);
 };
