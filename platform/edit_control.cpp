@@ -74,7 +74,9 @@ void EditWidget::useUnshapedFont() {
     QFont unshaped = font();
     unshaped.setStyleStrategy(
         QFont::StyleStrategy(unshaped.styleStrategy() | QFont::PreferNoShaping));
-    document()->setDefaultFont(unshaped);
+    // Setting the same font again would still lay the whole text out anew.
+    if (unshaped != document()->defaultFont())
+        document()->setDefaultFont(unshaped);
 }
 
 void EditWidget::applyStyle(DWORD style) {
@@ -121,8 +123,12 @@ std::string EditWidget::text() const {
 void EditWidget::setText(std::string_view text) {
     if (text.size() >= layer::LONG_TEXT)
         layer::showBusyCursor();
-    // CR LF, a lone LF and a lone CR each become one line break.
-    setPlainText(toQt(text));
+    // CR LF, a lone LF and a lone CR each become one line break. Straight into the document:
+    // the plain text edit's own setPlainText also selects the whole new text once, which lays
+    // a long line out a second time. Undo history goes as with setPlainText.
+    document()->setPlainText(toQt(text));
+    // The caret at the start, scrolled into view, as a new text has it.
+    setTextCursor(QTextCursor(document()));
 }
 
 QString EditWidget::selectedText() const {
