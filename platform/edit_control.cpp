@@ -123,12 +123,23 @@ std::string EditWidget::text() const {
 void EditWidget::setText(std::string_view text) {
     if (text.size() >= layer::LONG_TEXT)
         layer::showBusyCursor();
-    // CR LF, a lone LF and a lone CR each become one line break. Straight into the document:
-    // the plain text edit's own setPlainText also selects the whole new text once, which lays
-    // a long line out a second time. Undo history goes as with setPlainText.
-    document()->setPlainText(toQt(text));
+    // The text goes in as one edit that changes the number of paragraphs: Qt lays such an
+    // edit out when it is shown, once, where a change inside one paragraph (one long line in
+    // place of another) is laid out at once, and twice; the plain text edit's own
+    // setPlainText even lays it out a third time. The undo history goes, as with setPlainText.
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    doc->setPlainText(QStringLiteral("\n"));
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    // CR LF, a lone LF and a lone CR each become one line break.
+    cursor.insertText(toQt(text));
+    cursor.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
     // The caret at the start, scrolled into view, as a new text has it.
-    setTextCursor(QTextCursor(document()));
+    setTextCursor(QTextCursor(doc));
 }
 
 QString EditWidget::selectedText() const {
