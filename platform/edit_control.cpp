@@ -17,6 +17,9 @@ using layer::toQt;
 
 namespace {
 
+// Large texts cross between the box and the program in pieces of about this many characters.
+constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
+
 // The document separates paragraphs with U+2029 and holds Shift+Enter breaks as U+2028.
 QString withLineBreaks(QString text, const QString& lineBreak) {
     text.replace(QChar(QChar::ParagraphSeparator), lineBreak);
@@ -102,7 +105,18 @@ std::string EditWidget::text() const {
     if (std::size_t(document()->characterCount()) >= layer::LONG_TEXT)
         layer::showBusyCursor();
     // toRawText keeps what the user put in; toPlainText would turn a no-break space into a space.
-    std::string bytes = fromQt(document()->toRawText());
+    const QString raw = document()->toRawText();
+    // Converted a piece at a time, so that beside the document's text only the result and one
+    // piece's conversion are held; a piece never ends between the two halves of a pair.
+    std::string bytes;
+    bytes.reserve(std::size_t(raw.size()));
+    for (qsizetype start = 0; start < raw.size();) {
+        qsizetype end = std::min(raw.size(), start + TEXT_PIECE);
+        if (end < raw.size() && raw.at(end - 1).isHighSurrogate())
+            ++end;
+        bytes += fromQt(raw.sliced(start, end - start));
+        start = end;
+    }
     // Each break (U+2029, or U+2028 inside a paragraph) becomes CR LF where it stands: its
     // three bytes shrink to two, so the text is rewritten in place rather than copied again.
     auto out = bytes.begin();
@@ -134,8 +148,19 @@ void EditWidget::setText(std::string_view text) {
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    // CR LF, a lone LF and a lone CR each become one line break.
-    cursor.insertText(toQt(text));
+    // CR LF, a lone LF and a lone CR each become one line break. The text goes in a piece at a
+    // time, each ending with a line feed (never inside a character or a CR LF), so that no
+    // second whole copy of it is made on the way. The first piece (empty for an empty text)
+    // replaces the old text.
+    do {
+        std::size_t end = text.size();
+        if (text.size() > std::size_t(TEXT_PIECE))
+            if (std::size_t feed = text.find('\n', std::size_t(TEXT_PIECE));
+                feed != std::string_view::npos)
+                end = feed + 1;
+        cursor.insertText(toQt(text.substr(0, end)));
+        text.remove_prefix(end);
+    } while (!text.empty());
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(undo);
     // The caret at the start, scrolled into view, as a new text has it.
