@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+
 using layer::fromQt;
 using layer::toQt;
 
@@ -138,9 +140,9 @@ void EditWidget::setText(std::string_view text) {
     if (text.size() >= layer::LONG_TEXT)
         layer::showBusyCursor();
     // The text goes in as one edit that changes the number of paragraphs: Qt lays such an
-    // edit out when it is shown, once, where a change inside one paragraph (one long line in
-    // place of another) is laid out at once, and twice; the plain text edit's own
-    // setPlainText even lays it out a third time. The undo history goes, as with setPlainText.
+    // edit out once, when it is shown, while a change inside one paragraph (one long line in
+    // place of another) is laid out twice at once, and the plain text edit's own setPlainText
+    // adds a third pass. The undo history goes, as with setPlainText.
     QTextDocument* doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
