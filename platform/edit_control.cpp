@@ -43,7 +43,33 @@ EditWidget::EditWidget(QWidget* parent) : QPlainTextEdit(parent) {
                 if (std::size_t(removed) + std::size_t(added) >= layer::LONG_TEXT)
                     layer::showBusyCursor();
                 keepLongLinesLaidOut(from, added);
+                breakLongWordsAnywhere(from, added);
             });
+}
+
+void EditWidget::breakLongWordsAnywhere(int from, int added) {
+    // Wrapping at word boundaries, Qt measures a word that does not fit whole for every line
+    // it breaks it into: a word of 200 KB takes seconds, of a few MB minutes. A text with such
+    // a word wraps anywhere instead, as it then must inside that word anyway.
+    constexpr int LONG_WORD = 1 << 12;
+    if (added < LONG_WORD || wordWrapMode() == QTextOption::WrapAnywhere)
+        return;
+    const QTextBlock last = document()->findBlock(from + added);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        if (block.length() > LONG_WORD) {
+            const QString paragraph = block.text();
+            int run = 0;
+            for (QChar c : paragraph) {
+                run = c.isSpace() ? 0 : run + 1;
+                if (run >= LONG_WORD) {
+                    setWordWrapMode(QTextOption::WrapAnywhere);
+                    return;
+                }
+            }
+        }
+        if (block == last)
+            break;
+    }
 }
 
 void EditWidget::keepLongLinesLaidOut(int from, int added) {
@@ -143,6 +169,8 @@ void EditWidget::setText(std::string_view text) {
     // edit out once, when it is shown, while a change inside one paragraph (one long line in
     // place of another) is laid out twice at once, and the plain text edit's own setPlainText
     // adds a third pass. The undo history goes, as with setPlainText.
+    // Words break at their boundaries again unless the new text has a word too long for that.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextDocument* doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);

@@ -30,4 +30,5 @@ protected:
 private:
     void useUnshapedFont();
     void keepLongLinesLaidOut(int from, int added);
+    void breakLongWordsAnywhere(int from, int added);
 };

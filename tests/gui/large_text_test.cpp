@@ -53,3 +53,44 @@ TEST_P(LargeTextTest, SetReadAndRebuiltByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LargeTextTest, ::testing::ValuesIn(LargeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Wrapping at word boundaries measures a word that does not fit whole for every line it is
+// broken into; a text with a very long word wraps anywhere instead, and only such a text.
+struct WrapCase {
+    const char* name;
+    std::string text;
+    QTextOption::WrapMode mode;
+};
+
+class WrapModeTest : public GuiTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(WrapModeTest, FollowsTheLongestWordOfTheText) {
+    const WrapCase& c = GetParam();
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n"
+                  "\"Wrap\"=dword:00000001\n");
+    Start();
+    m_window->ShowWindow(SW_SHOW);
+    SetText(c.text);
+    EXPECT_EQ(TextBox()->wordWrapMode(), c.mode);
+    EXPECT_TRUE(Text() == c.text);
+    // A rebuild carries the text and so the same choice.
+    Click(IDC_WORDWRAP);
+    Click(IDC_WORDWRAP);
+    EXPECT_EQ(TextBox()->wordWrapMode(), c.mode);
+    // A new text of ordinary words breaks at word boundaries again.
+    SetText("ordinary words");
+    EXPECT_EQ(TextBox()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrapModeTest,
+    ::testing::Values(WrapCase{"OrdinaryWords", Repeat("some words here ", 300000),
+                               QTextOption::WrapAtWordBoundaryOrAnywhere},
+                      WrapCase{"WordJustShortOfLong", "x " + std::string(4095, 'y') + " z",
+                               QTextOption::WrapAtWordBoundaryOrAnywhere},
+                      WrapCase{"WordOfFourThousand", "x " + std::string(4096, 'y') + " z",
+                               QTextOption::WrapAnywhere},
+                      WrapCase{"MegabyteWordAmongLines",
+                               "one\r\ntwo " + std::string(MB, 'w') + "\r\nthree",
+                               QTextOption::WrapAnywhere}),
+    [](const auto& info) { return std::string(info.param.name); });
