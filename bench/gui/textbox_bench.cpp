@@ -3,7 +3,7 @@
 // the peak memory of each. Prints the figures; nothing here fails on time.
 //
 //   textbox_bench                 the whole table (peak memory runs in child processes)
-//   textbox_bench --quick         10 MB only
+//   textbox_bench --quick         10 MB only (and the 1 MB word)
 //   textbox_bench --peak MB SHAPE one start-up plus Encrypt! on MB megabytes, SHAPE "line" or
 //                                 "lines"; prints the peak resident size in MB
 #include "app/hushpad_app.h"
@@ -127,6 +127,12 @@ public:
         });
     }
 
+    void ClickWordWrap() {
+        qobject_cast<QAbstractButton*>(AfxWidgetOf(m_window->GetDlgItem(IDC_WORDWRAP)->m_hWnd))
+            ->click();
+        Paint();
+    }
+
     void SetText(const std::string& text) {
         m_window->m_editText.SetWindowText(text);
         Paint();
@@ -198,6 +204,15 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
+    }
+
+    std::printf("\nWord Wrap on, one word of 1 MB without a space: set+get (ms)\n");
+    {
+        Bench bench;
+        bench.Start();
+        bench.ClickWordWrap();
+        std::printf("  1 MB %-9s %10.0f\n", "word", bench.SetShowGet(std::string(1u << 20, 'w')));
+        std::fflush(stdout);
     }
 
     std::printf("\nStart-up with the text on the clipboard, until the window is painted (ms)\n");
