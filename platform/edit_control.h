@@ -23,10 +23,16 @@ public:
     QString selectedText() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     // Ctrl+C and Ctrl+X copy exactly what WM_COPY copies (Qt's own copy would turn a
     // no-break space into a space).
     QMimeData* createMimeDataFromSelection() const override;
     // Ctrl+V pastes exactly what WM_PASTE pastes; a drop takes the dropped text's bytes.
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void useUnshapedFont();
+    void keepLongLinesLaidOut(int from, int added);
+    void breakLongWordsAnywhere(int from, int added);
 };

@@ -1,0 +1,15 @@
+// The busy cursor while the program works on a large text.
+#pragma once
+
+#include <cstddef>
+
+namespace layer {
+
+// Work on this many characters or more takes long enough for the user to notice.
+constexpr std::size_t LONG_TEXT = std::size_t{1} << 18;
+
+// Shows the busy cursor from now until the program is idle again (everything the work
+// queued, its painting included, has been handled). Calling it again meanwhile costs nothing.
+void showBusyCursor();
+
+} // namespace layer

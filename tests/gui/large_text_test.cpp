@@ -1,0 +1,96 @@
+// Large texts in the text box come back byte for byte, whatever falls where the box cuts them
+// into pieces on the way in and out.
+#include "gui_fixture.h"
+
+namespace {
+
+const std::string LOCK = "\xf0\x9f\x94\x92"; // one character, two UTF-16 code units
+const std::string EURO = "\xe2\x82\xac";
+const std::string NO_BREAK = "\xc2\xa0";
+
+std::string Repeat(const std::string& unit, std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes + unit.size());
+    while (text.size() < bytes)
+        text += unit;
+    return text;
+}
+
+struct LargeCase {
+    const char* name;
+    std::string text;
+};
+
+const std::size_t MB = std::size_t{1} << 20;
+
+std::vector<LargeCase> LargeCases() {
+    return {
+        // Pairs of code units at even positions, and after one letter at odd ones, so that a
+        // cut every so many code units falls between the halves of a pair in one of the two.
+        {"PairsOnOneLine", Repeat(LOCK, 5 * MB)},
+        {"PairsShiftedByOne", "a" + Repeat(LOCK, 5 * MB)},
+        {"MixedLinesWithCrLf", Repeat("line " + EURO + NO_BREAK + LOCK + " \t\r\n", 3 * MB)},
+        {"LongLinesAndEmptyOnes", Repeat(std::string(70000, 'x') + "\r\n\r\n", 3 * MB)},
+        {"OneLineOfWords", Repeat("word ", 3 * MB)},
+    };
+}
+
+} // namespace
+
+class LargeTextTest : public GuiTest, public ::testing::WithParamInterface<LargeCase> {};
+
+TEST_P(LargeTextTest, SetReadAndRebuiltByteForByte) {
+    const std::string& text = GetParam().text;
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n");
+    Start();
+    SetText(text);
+    EXPECT_TRUE(Text() == text) << "read back after setting";
+    Click(IDC_WORDWRAP);
+    EXPECT_TRUE(Text() == text) << "read back after a rebuild";
+    SetText("");
+    EXPECT_EQ(Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeTextTest, ::testing::ValuesIn(LargeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Wrapping at word boundaries measures a word that does not fit whole for every line it is
+// broken into; a text with a very long word wraps anywhere instead, and only such a text.
+struct WrapCase {
+    const char* name;
+    std::string text;
+    QTextOption::WrapMode mode;
+};
+
+class WrapModeTest : public GuiTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(WrapModeTest, FollowsTheLongestWordOfTheText) {
+    const WrapCase& c = GetParam();
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n"
+                  "\"Wrap\"=dword:00000001\n");
+    Start();
+    m_window->ShowWindow(SW_SHOW);
+    SetText(c.text);
+    EXPECT_EQ(TextBox()->wordWrapMode(), c.mode);
+    EXPECT_TRUE(Text() == c.text);
+    // A rebuild carries the text and so the same choice.
+    Click(IDC_WORDWRAP);
+    Click(IDC_WORDWRAP);
+    EXPECT_EQ(TextBox()->wordWrapMode(), c.mode);
+    // A new text of ordinary words breaks at word boundaries again.
+    SetText("ordinary words");
+    EXPECT_EQ(TextBox()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrapModeTest,
+    ::testing::Values(WrapCase{"OrdinaryWords", Repeat("some words here ", 300000),
+                               QTextOption::WrapAtWordBoundaryOrAnywhere},
+                      WrapCase{"WordJustShortOfLong", "x " + std::string(4095, 'y') + " z",
+                               QTextOption::WrapAtWordBoundaryOrAnywhere},
+                      WrapCase{"WordOfFourThousand", "x " + std::string(4096, 'y') + " z",
+                               QTextOption::WrapAnywhere},
+                      WrapCase{"MegabyteWordAmongLines",
+                               "one\r\ntwo " + std::string(MB, 'w') + "\r\nthree",
+                               QTextOption::WrapAnywhere}),
+    [](const auto& info) { return std::string(info.param.name); });
