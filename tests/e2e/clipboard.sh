@@ -18,7 +18,6 @@ wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
 timeout 5 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
 wait_until eval '[ "$(xdotool getwindowfocus)" = "$wid" ]' || fail "the main window did not get the focus"
 
-clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 
 # Another program copies; Auto Paste takes it into the text box (the copying program ends
 # once the text has been read, which empties the clipboard but is no copy).

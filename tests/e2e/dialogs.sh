@@ -32,7 +32,6 @@ click() {
 window_box() {
     xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ { printf "%s ", $2 }'
 }
-clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 
 # --- First start: Quick Help over the main window.
 wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"

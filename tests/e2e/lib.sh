@@ -144,3 +144,23 @@ close_quick_help() {
         return 1
     fi
 }
+
+# clipboard_is FILE: the clipboard's text is FILE's bytes. What it held is left in
+# $work/now, for the failure message; scripts that use it set work to a folder of theirs.
+clipboard_is() { clip_get >"${work:?}/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
+
+# window_state: the window $wid's ICCCM state (Normal, Iconic, Withdrawn).
+window_state() { timeout $e2e_client_timeout xprop -id "$wid" WM_STATE | sed -n 's/.*window state: //p'; }
+state_is() { [ "$(window_state)" = "$1" ]; }
+
+# menu_open: a menu of the program is open. An open menu is a window of the program's
+# straight on the screen, not in a frame (the main window's, $wid) nor in the tray's panel
+# (the icon).
+menu_open() {
+    local top id
+    top=$(timeout $e2e_client_timeout xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}') || return 1
+    for id in $(timeout $e2e_client_timeout xdotool search --onlyvisible --class hushpad); do
+        [ "$id" != "$wid" ] && grep -qxF "$(printf '0x%x' "$id")" <<<"$top" && return 0
+    done
+    return 1
+}

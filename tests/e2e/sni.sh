@@ -45,17 +45,6 @@ sni() { timeout 5 gdbus call --session --dest "$dest" --object-path /StatusNotif
 property() {
     sni --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
 }
-window_state() { timeout 5 xprop -id "$wid" WM_STATE | sed -n 's/.*window state: //p'; }
-state_is() { [ "$(window_state)" = "$1" ]; }
-clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
-menu_open() {
-    local top id
-    top=$(timeout 5 xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}') || return 1
-    for id in $(timeout 5 xdotool search --onlyvisible --class hushpad); do
-        [ "$id" != "$wid" ] && grep -qxF "$(printf '0x%x' "$id")" <<<"$top" && return 0
-    done
-    return 1
-}
 
 [[ $(property ToolTip) == *"'Hush Pad!'"* ]] || fail "the item's tooltip is not 'Hush Pad!': $(property ToolTip)"
 

@@ -28,19 +28,6 @@ icon_centre() {
     echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
 }
 docked() { icon_centre >/dev/null; }
-window_state() { timeout 5 xprop -id "$wid" WM_STATE | sed -n 's/.*window state: //p'; }
-state_is() { [ "$(window_state)" = "$1" ]; }
-clipboard_is() { clip_get >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
-# An open menu is a window of the program's straight on the screen, not in a frame (the
-# window's) nor in the tray's panel (the icon).
-menu_open() {
-    local top id
-    top=$(timeout 5 xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}') || return 1
-    for id in $(timeout 5 xdotool search --onlyvisible --class hushpad); do
-        [ "$id" != "$wid" ] && grep -qxF "$(printf '0x%x' "$id")" <<<"$top" && return 0
-    done
-    return 1
-}
 
 wait_until docked || fail "the icon did not dock in the tray"
 read -r ix iy < <(icon_centre)

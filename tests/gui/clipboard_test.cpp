@@ -7,17 +7,6 @@
 
 namespace {
 
-std::string Encrypted(const std::string& text, const CString& key) {
-    return *EncryptText(text, key, StandardCipherTables());
-}
-
-// Plain text of the clipboard with the box's CR LF line breaks.
-std::string ClipboardAsBoxText() {
-    QString text = QGuiApplication::clipboard()->text();
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return text.toUtf8().toStdString();
-}
-
 struct MessageBoxSeen {
     int count = 0;
     ModalInfo last{};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/hushpad_app.h"
+#include "cipher/cipher.h"
 #include "common/facts.h"
 #include "platform/testing.h"
 #include "res/resource.h"
@@ -162,4 +163,16 @@ inline std::string ClipboardText() {
 inline void SetClipboardText(const std::string& text) {
     QGuiApplication::clipboard()->setText(
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+// What Encrypt! makes of a text with a key, by the cipher itself.
+inline std::string Encrypted(const std::string& text, const CString& key) {
+    return *EncryptText(text, key, StandardCipherTables());
+}
+
+// The clipboard's text with the box's CR LF line breaks.
+inline std::string ClipboardAsBoxText() {
+    QString text = QGuiApplication::clipboard()->text();
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text.toUtf8().toStdString();
 }

@@ -14,17 +14,6 @@
 
 namespace {
 
-std::string Encrypted(const std::string& text, const CString& key) {
-    return *EncryptText(text, key, StandardCipherTables());
-}
-
-// The clipboard's text with the box's CR LF line breaks.
-std::string ClipboardAsBoxText() {
-    QString text = QGuiApplication::clipboard()->text();
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return text.toUtf8().toStdString();
-}
-
 // Runs what has been posted: a menu's command reaches the window as a posted message.
 void Settle() {
     for (int i = 0; i < 3; ++i)
