@@ -74,6 +74,10 @@ public:
         if (!mkdtemp(m_config.data()))
             std::exit(1);
         setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+        // The start-up Quick Help would wait for an answer.
+        std::filesystem::create_directories(m_config + "/Tallowmere");
+        std::ofstream(m_config + "/Tallowmere/Hushpad.reg")
+            << "[Settings]\n\"ShowQHelp\"=dword:00000000\n";
         AfxSetResourceTable(HushpadResources());
         LoadString(AFX_IDS_APP_TITLE, theApp.m_pszAppName);
         theApp.InitApplication();
