@@ -2,6 +2,7 @@
 // copy, re-paste), against the text box's own set-and-get of the same text. Prints the
 // figures; the goal is at most twice the set-and-get time.
 #include "app/hushpad_app.h"
+#include "bench/gui/bench_text.h"
 #include "platform/testing.h"
 #include "res/resource.h"
 #include "ui/hushpad_dlg.h"
@@ -22,20 +23,6 @@
 #include <string>
 
 namespace {
-
-// Mostly printable text in lines of about 70 characters, as a long message would be.
-std::string MakeText(std::size_t size) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> printable(33, 125);
-    std::string text;
-    text.reserve(size + 2);
-    while (text.size() < size) {
-        for (int i = 0; i < 70 && text.size() < size; ++i)
-            text += (i % 6 == 5) ? ' ' : static_cast<char>(printable(rng));
-        text += "\r\n";
-    }
-    return text;
-}
 
 double Milliseconds(const std::function<void()>& work, int rounds) {
     double best = 1e300;

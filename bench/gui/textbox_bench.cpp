@@ -7,6 +7,7 @@
 //   textbox_bench --peak MB SHAPE one start-up plus Encrypt! on MB megabytes, SHAPE "line" or
 //                                 "lines"; prints the peak resident size in MB
 #include "app/hushpad_app.h"
+#include "bench/gui/bench_text.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "res/resource.h"
@@ -31,24 +32,6 @@
 #include <vector>
 
 namespace {
-
-enum class Shape { Lines, Line };
-
-// Mostly printable text with a space every sixth character, either in lines of about 70
-// characters or as one line without any break.
-std::string MakeText(std::size_t size, Shape shape) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> printable(33, 125);
-    std::string text;
-    text.reserve(size + 2);
-    while (text.size() < size) {
-        for (int i = 0; i < 70 && text.size() < size; ++i)
-            text += (i % 6 == 5) ? ' ' : static_cast<char>(printable(rng));
-        if (shape == Shape::Lines)
-            text += "\r\n";
-    }
-    return text;
-}
 
 double Milliseconds(const std::function<void()>& work) {
     QElapsedTimer timer;

@@ -53,12 +53,8 @@ box_is() {
     wait_until clipboard_is "$work/box"
 }
 
-"$HUSHPAD" >"$work/hushpad.log" 2>&1 &
-pid=$!
+start_hushpad "$work/hushpad.log"
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
-timeout 5 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
-wait_until eval '[ "$(xdotool getwindowfocus)" = "$wid" ]' || fail "the main window did not get the focus"
 
 # The focus starts on Quick Help; Encrypt! is eight tab stops on, Decrypt! the next.
 xdotool key --clearmodifiers --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab
@@ -88,8 +84,4 @@ xsel --clipboard --clear
 wait_until gone "$xclip_pid" || fail "xclip kept the clipboard after the clear"
 box_is '' || fail "the secret stayed in the text box after the clipboard was cleared: $(cat "$work/now")"
 
-xdotool key --clearmodifiers Escape
-wait_until gone "$pid" || fail "the program did not end"
-code=0
-wait "$pid" || code=$?
-[ "$code" -eq 0 ] || fail "exit code $code"
+close_hushpad Escape

@@ -11,12 +11,8 @@ quick_help_off
 work=$(mktemp -d "$XDG_RUNTIME_DIR/clipboard.XXXXXX")
 printf 'Meet me at the "old" gate, 10:30.\nBring the map & 2 lanterns!\n\tcaf\xc3\xa9 ~ 100%%' >"$work/message"
 
-"$HUSHPAD" >"$work/hushpad.log" 2>&1 &
-pid=$!
+start_hushpad "$work/hushpad.log"
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
-timeout 5 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
-wait_until eval '[ "$(xdotool getwindowfocus)" = "$wid" ]' || fail "the main window did not get the focus"
 
 
 # Another program copies; Auto Paste takes it into the text box (the copying program ends
@@ -45,8 +41,4 @@ xdotool key --clearmodifiers --delay 30 shift+Tab space # back to Encrypt!
 wait_until clipboard_is "$work/expected-note" ||
     fail "the text box lost the note when its owner exited: $(cat "$work/now" 2>/dev/null)"
 
-xdotool key --clearmodifiers Escape
-wait_until eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end"
-code=0
-wait "$pid" || code=$?
-[ "$code" -eq 0 ] || fail "exit code $code: $(cat "$work/hushpad.log")"
+close_hushpad Escape

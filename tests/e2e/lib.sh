@@ -164,3 +164,26 @@ menu_open() {
     done
     return 1
 }
+
+# start_hushpad LOG [ARGUMENT...]: starts $HUSHPAD in the background with its output in LOG
+# (process id in $pid), waits for its main window (window id in $wid) and gives it the
+# focus. Fails the test when the window or the focus does not come.
+start_hushpad() {
+    local log=$1
+    shift
+    "$HUSHPAD" "$@" >>"$log" 2>&1 &
+    pid=$!
+    wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear: $(cat "$log")"
+    timeout $e2e_client_timeout xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+    wait_until has_focus "$wid" || fail "the main window did not get the focus"
+}
+
+# close_hushpad KEY...: presses the keys in the program's window and checks that the
+# program started by start_hushpad ends, with exit code 0.
+close_hushpad() {
+    xdotool key --clearmodifiers "$@"
+    wait_until eval "! kill -0 $pid 2>/dev/null" || { kill "$pid"; fail "the program did not end after $*"; }
+    local code=0
+    wait "$pid" || code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code after $*"
+}

@@ -7,27 +7,14 @@ set -euo pipefail
 
 settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
 
-# start_program: runs the program in the background, waits for its window, closes the
-# start-up Quick Help that comes up over it, and waits for the window to have the focus.
+# start_program: starts the program and closes the start-up Quick Help that comes up over it.
 start_program() {
     "$HUSHPAD" >>"$XDG_RUNTIME_DIR/hushpad.log" 2>&1 &
     pid=$!
     wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
     close_quick_help || fail "the start-up Quick Help did not come and go"
-    timeout 5 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
-    wait_until window_has_focus || fail "the main window did not get the focus"
-}
-
-window_has_focus() { [ "$(xdotool getwindowfocus)" = "$wid" ]; }
-program_ended() { ! kill -0 "$pid" 2>/dev/null; }
-
-# close_with KEYS: presses the keys and checks that the program ends with exit code 0.
-close_with() {
-    xdotool key --clearmodifiers "$@"
-    wait_until program_ended || { kill "$pid"; fail "the program did not end after $*"; }
-    local code=0
-    wait "$pid" || code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code after $*"
+    timeout $e2e_client_timeout xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+    wait_until has_focus "$wid" || fail "the main window did not get the focus"
 }
 
 expect_setting() {
@@ -37,7 +24,7 @@ expect_setting() {
 start_program
 # The window is up before its constructor has read the settings; the first read creates the file.
 wait_until [ -f "$settings" ] || fail "the settings file was not created at start-up"
-close_with Escape
+close_hushpad Escape
 expect_setting AutoPaste 00000001
 expect_setting Wrap 00000000
 expect_setting AutoCopy 00000001
@@ -47,6 +34,6 @@ expect_setting TrayIcon 00000001
 # Quick Help), then the window manager's close request.
 start_program
 xdotool key --clearmodifiers shift+Tab space
-close_with alt+F4
+close_hushpad alt+F4
 expect_setting Wrap 00000001
 expect_setting AutoPaste 00000001

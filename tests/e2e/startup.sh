@@ -9,10 +9,8 @@ set -euo pipefail
 mkdir -p "$XDG_CONFIG_HOME/Tallowmere"
 printf '[Settings]\n"ShowQHelp"=dword:00000000\n' >"$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg"
 
-"$HUSHPAD" -geometry +10+10 -reverse -style windows >"$XDG_RUNTIME_DIR/hushpad.log" 2>&1 &
-pid=$!
+start_hushpad "$XDG_RUNTIME_DIR/hushpad.log" -geometry +10+10 -reverse -style windows
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
 
 # The window manager reports the frame around the client as _NET_FRAME_EXTENTS.
 frame_known() { xprop -id "$wid" _NET_FRAME_EXTENTS | grep -q '='; }
@@ -40,8 +38,4 @@ wait_until centred_by_frame ||
     fail "the window is not centred: $(xwininfo -id "$wid" | grep -E 'Absolute|Width|Height' | tr -s ' \n' ' '), $(xprop -id "$wid" _NET_FRAME_EXTENTS)"
 
 
-xdotool key --clearmodifiers Escape
-wait_until eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end"
-code=0
-wait "$pid" || code=$?
-[ "$code" -eq 0 ] || fail "exit code $code: $(cat "$XDG_RUNTIME_DIR/hushpad.log")"
+close_hushpad Escape
