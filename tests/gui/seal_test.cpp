@@ -4,6 +4,7 @@
 
 #include "age_peer.h"
 #include "fixtures.h"
+#include "modal_steps.h"
 #include "seal/age.h"
 
 #include <QCheckBox>
@@ -380,6 +381,39 @@ TEST_F(SealKeyEditorTest, TickedInTheEditorEncryptSealsWithTheNewKey) {
     const seal::OpenedText opened = seal::OpenText(Text(), "a new key");
     ASSERT_TRUE(opened.opened) << opened.failure.detail;
     EXPECT_EQ(opened.plaintext, "sealed with the new key");
+}
+
+// A settings file that takes no write (read-only, as its owner may make it): the choice is
+// not lost without a word, which would leave Encrypt! scrambling where the user asked to seal.
+TEST_F(SealKeyEditorTest, AChoiceTheSettingsFileCannotTakeKeepsTheEditorOpenAndSaysWhy) {
+    StartWith("\"ShowKHelp\"=dword:00000000\n");
+    fs::permissions(SettingsFile(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = ReadSettings();
+    bool openAfterMessage = false;
+    std::vector<ModalInfo> messages;
+    {
+        ModalSteps steps({[&](const ModalInfo& editor) {
+                              QTest::mouseClick(StrongBox(editor), Qt::LeftButton);
+                              Press(editor, IDC_KEYOK);
+                              openAfterMessage = IsWindow(editor.hwnd);
+                              Press(editor, IDCANCEL);
+                          },
+                          PressMessageBoxOk(&messages)});
+        Click(IDC_KEY);
+        EXPECT_TRUE(steps.AllTaken());
+    }
+    EXPECT_TRUE(openAfterMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Key Entry");
+    EXPECT_EQ(messages[0].text,
+              "The settings file (~/.config/Tallowmere/Hushpad.reg) could not be written, so "
+              "Encrypt! would not seal in the age format.\n\nMake the file writable and press "
+              "OK again, or press Cancel to keep things as they were.");
+    EXPECT_EQ(ReadSettings(), before);
+    SetText("still the classic way");
+    Click(IDC_ENCRYPT);
+    EXPECT_EQ(Text(), Encrypted("still the classic way", OWN_KEY));
 }
 
 } // namespace
