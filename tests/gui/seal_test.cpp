@@ -128,7 +128,8 @@ TEST_P(SealWindowInterop, DecryptOpensWhatAgeSealedPastedAmongOtherText) {
     const WindowCase& c = GetParam();
     StartWith("");
     m_window->m_strKey = c.key;
-    agepeer::WriteBytes(m_configHome / "plain", c.text);
+    // The text as a file of this desktop holds it, with LF line breaks.
+    agepeer::WriteBytes(m_configHome / "plain", WithLineFeeds(c.text));
     const agepeer::AgeResult age =
         agepeer::RunAge(m_configHome, c.key, {"-p", "-a", "-o", "sealed.age", "plain"});
     ASSERT_EQ(age.exitCode, 0) << age.transcript;
@@ -204,11 +205,35 @@ TEST_F(SealWindowTest, SealingAndOpeningShowTheBusyCursorUntilDone) {
 
 TEST_F(SealWindowTest, DecryptOpensTheOneBlockAndKeepsTheTextAround) {
     StartWith("");
-    const std::string block = seal::SealText("the plain\r\ntext", OWN_KEY, "\r\n", 10);
+    const std::string block = seal::SealText("the plain\ntext", OWN_KEY, "\r\n", 10);
     const std::string around = "Dear you,\r\n> quoted " + block + "-- \r\nme";
     SetText(around);
     Click(IDC_DECRYPT);
     EXPECT_EQ(Text(), "Dear you,\r\n> quoted the plain\r\ntext\r\n-- \r\nme");
+}
+
+// The opened text is read as a copy of it would be: each LF a line break, and a CR a
+// character of its own, also before an LF (as a text sealed from a file with CR LF lines has
+// it). So Encrypt! and Decrypt! give back every byte of the box, lone CRs included, and the
+// bytes sealed come back out on the clipboard.
+TEST_F(SealWindowTest, SealedAndOpenedTheBoxKeepsEveryLoneCr) {
+    StartWith(AGE_ON);
+    for (const std::string& text : {std::string("x\r\r\ny"), std::string("\r"),
+                                    std::string("a\r\n\r"), std::string("\r\r\n\r\n\rz")}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        SetText(text);
+        ASSERT_EQ(Text(), text);
+        Click(IDC_ENCRYPT);
+        Click(IDC_DECRYPT);
+        EXPECT_EQ(Text(), text);
+    }
+    std::string sealedWithCrLf = seal::SealText("one\r\ntwo\r\n", OWN_KEY, "\r\n", 10);
+    sealedWithCrLf.resize(sealedWithCrLf.size() - 2); // the line break after the END line
+    SetText(sealedWithCrLf);
+    Click(IDC_DECRYPT);
+    EXPECT_EQ(Text(), "one\r\r\ntwo\r\r\n");
+    Click(IDC_COPY);
+    EXPECT_EQ(ClipboardText(), "one\r\ntwo\r\n");
 }
 
 TEST_F(SealWindowTest, DecryptStillTransformsTextWithoutABlockTheClassicWay) {
