@@ -1,5 +1,6 @@
 #include "platform/clipboard/wayland_clipboard.h"
 
+#include "platform/clipboard/capped_text.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/data_control_probe.h"
 #include "platform/wayland/ext-data-control-v1-client-protocol.h"
@@ -301,11 +302,12 @@ void DataControlClipboard::ReadMore() {
     for (int pieces = 0; m_read && pieces < 16; ++pieces) {
         const ssize_t got = read(m_read->fd, buffer, sizeof buffer);
         if (got > 0) {
-            if (m_read->bytes.size() + static_cast<std::size_t>(got) > m_maxBytes) {
+            if (!clipboard::AppendWithinCap(m_read->bytes,
+                                            std::string_view(buffer, static_cast<std::size_t>(got)),
+                                            m_maxBytes)) {
                 GiveUp("its text is larger than " + std::to_string(m_maxBytes >> 20) + " MiB");
                 return;
             }
-            m_read->bytes.append(buffer, static_cast<std::size_t>(got));
             continue;
         }
         if (got == 0) {
