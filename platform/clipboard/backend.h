@@ -77,6 +77,10 @@ bool HoldsOwnSecretCopy();
 // read may take.
 void AfterCopyArrives(std::function<void()> function);
 
+// Says on stderr, in one line, that another program's copy was ignored, and why ("its text
+// ..."): a backend's word for a change it does not report.
+void SayCopyIgnored(const std::string& why);
+
 // The largest text one change may bring: far above any text a user copies (a long novel is
 // 1 to 2 MB, the largest texts the program is measured with are 50 MB), and it bounds what a
 // program that never stops sending can make this one hold.
