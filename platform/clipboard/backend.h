@@ -2,8 +2,10 @@
 // what changed and to give and take the plain text, byte for byte.
 //
 // Implementations: X11 (x11_clipboard.h: XFixes and the layer's own reader, on a connection of
-// its own), Qt's own clipboard (qt_clipboard.h: any other platform, and the offscreen one of the
-// in-process tests), and whatever a test or a later platform installs with UseBackend.
+// its own), native Wayland with a data-control protocol (wayland_clipboard.h, on a Wayland
+// connection of its own), Qt's own clipboard (qt_clipboard.h: any other platform, Wayland
+// without data control, and the offscreen one of the in-process tests), and whatever a test
+// installs with UseBackend.
 //
 // The rules every backend keeps:
 // - Nothing waits on another program. A backend hears of a change, fetches its text in the
