@@ -276,3 +276,31 @@ wait_for_sway_window() {
     sway_window "$1"
 }
 
+# --- Over AT-SPI, as a screen reader sees the program.
+
+# e2e_session_bus ARGUMENT...: the script runs on a session bus of its own, with the
+# accessibility bus on it: without one, it runs itself again under dbus-run-session, which
+# starts both. Call it with the script's arguments.
+e2e_session_bus() {
+    if [ -z "${DBUS_SESSION_BUS_ADDRESS-}" ]; then
+        exec dbus-run-session -- "$0" "$@"
+    fi
+}
+
+# use_atspi: fails the test unless the system's Python (which python3-pyatspi belongs to,
+# in $python from now on) can speak AT-SPI, and makes the program speak it (Qt does only when
+# a screen reader is on, or when told to).
+use_atspi() {
+    python=/usr/bin/python3
+    "$python" -c 'import pyatspi' 2>/dev/null ||
+        fail "python3-pyatspi is not installed (scripts/setup test installs it)"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# box_has TEXT: the main window's text box holds TEXT somewhere, as a screen reader reads it
+# (what it holds is left in $work/box). box_empty: it holds nothing.
+box_read() {
+    "$python" "$(dirname "$0")/atspi-text" Hushpad 'Hushpad!' >"${work:?}/box" 2>/dev/null
+}
+box_has() { box_read && grep -qF -- "$1" "$work/box"; }
+box_empty() { box_read && [ ! -s "$work/box" ]; }
