@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 using layer::FromQt;
@@ -47,36 +48,10 @@ bool IsWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c.isMark();
 }
 
-// CR LF, a lone CR and a lone LF each become the box's one line break, in place.
-// A CR or LF that is not a line break is held as a stand-in that decoding UTF-8 never yields
-// (the unpaired low surrogate U+DC00 + its code, drawn as the replacement character), so that
-// it is a character like the rest and comes back out as its byte.
-constexpr char16_t STAND_IN_BASE = 0xDC00;
-constexpr QChar LONE_CR(char16_t(STAND_IN_BASE + '\r'));
-constexpr QChar LONE_LF(char16_t(STAND_IN_BASE + '\n'));
-
-// The program's text (SetWindowText): CR LF is a line break, a CR or LF on its own is not.
-// Written in place: never longer.
-void FromWindowText(QString& text) {
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return;
-    QChar* data = text.data();
-    qsizetype out = 0;
-    for (qsizetype in = 0; in < text.size(); ++in) {
-        const QChar c = data[in];
-        if (c == u'\r' && in + 1 < text.size() && data[in + 1] == u'\n') {
-            data[out++] = u'\n';
-            ++in;
-        } else if (c == u'\r') {
-            data[out++] = LONE_CR;
-        } else if (c == u'\n') {
-            data[out++] = LONE_LF;
-        } else {
-            data[out++] = c;
-        }
-    }
-    text.truncate(out);
-}
+// A CR or LF that is not a line break is held as a stand-in (see text_store.h), drawn as the
+// replacement character.
+constexpr QChar LONE_CR(layer::LONE_CR);
+constexpr QChar LONE_LF(layer::LONE_LF);
 
 // The clipboard's text (paste, drop): every LF is a line break, and no CR is.
 void FromClipboardText(QString& text) {
@@ -300,6 +275,33 @@ std::string TextView::BytesOf(qsizetype start, qsizetype end, const char* lineBr
     // piece's conversion are held; a piece never ends between the two halves of a pair.
     std::string bytes;
     bytes.reserve(std::size_t(end - start) + std::size_t(m_store.LineCount()));
+    if (!m_store.IsWide()) {
+        // One byte a unit (Latin-1): straight out, a stretch without a line break or a byte
+        // above ASCII at a time.
+        const std::size_t breakLength = std::strlen(lineBreak);
+        while (start < end) {
+            const layer::TextStore::Run run = m_store.Contiguous(start, end - start);
+            const unsigned char* in = run.narrow;
+            const unsigned char* const stop = in + run.length;
+            while (in < stop) {
+                const unsigned char* plain = in;
+                while (plain < stop && *plain < 0x80 && *plain != '\n')
+                    ++plain;
+                bytes.append(reinterpret_cast<const char*>(in), std::size_t(plain - in));
+                if (plain == stop)
+                    break;
+                if (*plain == '\n') {
+                    bytes.append(lineBreak, breakLength);
+                } else {
+                    bytes += char(0xC0 | (*plain >> 6));
+                    bytes += char(0x80 | (*plain & 0x3F));
+                }
+                in = plain + 1;
+            }
+            start += run.length;
+        }
+        return bytes;
+    }
     const QString breakText = QString::fromLatin1(lineBreak);
     while (start < end) {
         qsizetype pieceEnd = std::min(end, start + TEXT_PIECE);
@@ -318,12 +320,10 @@ std::string TextView::BytesOf(qsizetype start, qsizetype end, const char* lineBr
 void TextView::SetText(std::string_view text) {
     if (text.size() >= layer::LONG_TEXT || std::size_t(m_store.Size()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
-    // The old text goes first, so that never two large texts are held at once.
-    m_store.Clear();
+    // The old text goes first, so that never two large texts are held at once; the new one
+    // is decoded straight into the store, with the gap where the caret will be.
     m_lines.clear();
-    QString converted = ToQt(text);
-    FromWindowText(converted);
-    m_store.Assign(std::move(converted));
+    m_store.AssignBytes(text, layer::TextStore::Breaks::CrLf, layer::TextStore::GapAt::Start);
     // A new text has the caret at the start, scrolled into view, and nothing to undo.
     m_undo.reset();
     m_caret = m_anchor = 0;
@@ -388,9 +388,9 @@ void TextView::Replace(qsizetype start, qsizetype end, QString text, bool keepUn
     const qsizetype inserted = text.size();
     if (start == 0 && end == m_store.Size()) {
         // All of it replaced (a paste into an empty box): the new text is taken over whole.
-        m_store.Clear();
-        m_store.Assign(std::move(text));
         m_lines.clear();
+        m_store.Clear();
+        m_store.Assign(text);
         Relayout();
         m_caret = m_anchor = inserted;
         m_wantedX = -1;
@@ -412,6 +412,23 @@ void TextView::Replace(qsizetype start, qsizetype end, QString text, bool keepUn
     m_wantedX = -1;
     UpdateScrollBars();
     TextChanged(start, end, inserted);
+}
+
+void TextView::ReplaceAll(std::string_view bytes, layer::TextStore::Breaks breaks) {
+    const qsizetype oldSize = m_store.Size();
+    if (bytes.size() + std::size_t(oldSize) >= layer::LONG_TEXT)
+        layer::ShowBusyCursor();
+    auto undo = std::make_unique<UndoStep>();
+    undo->removed = m_store.Slice(0, oldSize);
+    // Decoded straight into the store, with the gap at the end, where the caret goes.
+    m_lines.clear();
+    m_store.AssignBytes(bytes, breaks, layer::TextStore::GapAt::End);
+    undo->insertedLength = m_store.Size();
+    m_undo = std::move(undo);
+    Relayout();
+    m_caret = m_anchor = m_store.Size();
+    m_wantedX = -1;
+    TextChanged(0, oldSize, m_store.Size());
 }
 
 void TextView::TextChanged(qsizetype start, qsizetype end, qsizetype inserted) {
@@ -462,11 +479,16 @@ void TextView::Cut() {
 void TextView::Paste() {
     if (m_readOnly)
         return;
-    const std::string text = layer::ClipboardText();
+    // Read where the clipboard keeps it, not copied first.
+    const std::string& text = layer::clipboard::DesktopClipboard().Text();
     if (text.empty())
         return;
     m_secretText = m_secretText || layer::HoldsOwnSecretCopy();
     // Replaces the selection; the clipboard's line breaks become the box's own.
+    if (SelectionStart() == 0 && SelectionEnd() == m_store.Size()) {
+        ReplaceAll(text, layer::TextStore::Breaks::Lf);
+        return;
+    }
     QString pasted = ToQt(text);
     FromClipboardText(pasted);
     Replace(SelectionStart(), SelectionEnd(), std::move(pasted));
@@ -502,19 +524,29 @@ double TextView::WidthOf(qsizetype start, qsizetype end, double x) const {
     qsizetype skip = 0;
     while (start < end) {
         // Straight through the part before or after the gap; most characters are looked up.
-        qsizetype length = end - start;
-        const QChar* data = m_store.Contiguous(start, length);
+        const layer::TextStore::Run run = m_store.Contiguous(start, end - start);
+        const qsizetype length = run.length;
         qsizetype i = skip;
         skip = 0;
+        if (run.narrow) {
+            for (; i < length; ++i) {
+                const unsigned char c = run.narrow[i];
+                x += c >= 0x20 && c < 0x80 ? double(advances[c])
+                                           : Advance(QChar(char16_t(c)), QChar(), x);
+            }
+            start += length;
+            continue;
+        }
+        const char16_t* data = run.wide;
         for (; i < length; ++i) {
-            const char16_t c = data[i].unicode();
+            const char16_t c = data[i];
             if (c >= 0x20 && c < 0x80) {
                 x += double(advances[c]);
                 continue;
             }
             const QChar next = start + i + 1 < end ? m_store.At(start + i + 1) : QChar();
-            const bool pair = data[i].isHighSurrogate() && next.isLowSurrogate();
-            x += Advance(data[i], pair ? next : QChar(), x);
+            const bool pair = QChar::isHighSurrogate(c) && next.isLowSurrogate();
+            x += Advance(QChar(c), pair ? next : QChar(), x);
             if (pair && ++i == length)
                 skip = 1;
         }

@@ -104,6 +104,8 @@ private:
     // The edit every change goes through: replaces [start, end) by text, keeps the one level
     // of undo, the caret after the new text, and the rows up to date.
     void Replace(qsizetype start, qsizetype end, QString text, bool keepUndo = true);
+    // All of the text replaced by bytes from outside, as an edit (a paste over all of it).
+    void ReplaceAll(std::string_view bytes, layer::TextStore::Breaks breaks);
     void TextChanged(qsizetype start, qsizetype end, qsizetype inserted);
     std::string BytesOf(qsizetype start, qsizetype end, const char* lineBreak) const;
     // Where a position is across its line, as measured (not laid out).
