@@ -7,6 +7,8 @@
 //
 //   textbox_bench                 the whole table (peak memory runs in child processes)
 //   textbox_bench --quick         10 MB only (and the 1 MB word)
+//   textbox_bench [--quick] --only PART  one part of the table: floor, set (set+get and
+//                                 Encrypt!), start (start-up and peak memory) or keys
 //   textbox_bench --child BYTES   one start-up plus Encrypt! with a text of BYTES on the
 //                                 clipboard; prints the start-up's ms and the peak resident MB
 //   textbox_bench --old ...       the same with the plain text edit the text view replaced
@@ -34,6 +36,7 @@
 #include <QProcess>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,8 +230,7 @@ int ChildRun(std::size_t expected) {
     const double start = bench.Start();
     const std::size_t pasted = bench.BoxBytes();
     if (pasted != expected) {
-        std::fprintf(stderr, "the box holds %zu bytes after start-up, not %zu\n", pasted,
-                     expected);
+        std::fprintf(stderr, "the box holds %zu bytes after start-up, not %zu\n", pasted, expected);
         return 1;
     }
     bench.Encrypt();
@@ -254,7 +256,9 @@ ChildFigures ChildRun(std::size_t megabytes, Shape shape) {
     if (!text.empty())
         owner = std::make_unique<XclipOwner>(text);
     QProcess child;
-    QStringList arguments{"--child", QString::number(text.size())};
+    // The clipboard's line breaks are LF: each reads back from the box as CR LF.
+    const auto lineFeeds = std::size_t(std::count(text.begin(), text.end(), '\n'));
+    QStringList arguments{"--child", QString::number(text.size() + lineFeeds)};
     if (g_old)
         arguments.prepend("--old");
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -333,7 +337,15 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0)
         return Screenshots(argv[2]);
 
-    const bool quick = argc == 2 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+    }
+    auto part = [&](const char* name) { return only.empty() || only == name; };
     const std::vector<std::size_t> tableSizes =
         quick ? std::vector<std::size_t>{10} : std::vector<std::size_t>{10, 20};
     const std::size_t bigSize = quick ? 10 : 50;
@@ -346,8 +358,10 @@ int main(int argc, char** argv) {
         return std::string(what) + " " + std::to_string(megabytes) + " " + Name(shape);
     };
 
-    std::printf("Floor: xclip -> xclip -o of the same text, fastest of 5 (ms)\n");
-    for (std::size_t megabytes : {std::size_t{10}, bigSize}) {
+    if (part("floor"))
+        std::printf("Floor: xclip -> xclip -o of the same text, fastest of 5 (ms)\n");
+    for (std::size_t megabytes :
+         part("floor") ? std::vector<std::size_t>{10, bigSize} : std::vector<std::size_t>{}) {
         for (Shape shape : {Shape::Lines, Shape::Line}) {
             if (figure.count(key("floor", megabytes, shape)))
                 continue;
@@ -358,47 +372,52 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\nShown window, fastest of %d, times in ms (set+get: SetWindowText, paint, "
-                "GetWindowText; Encrypt!: with Auto Paste and Auto Copy, until painted)\n",
-                RUNS);
-    std::printf("%-6s %-9s %10s %10s\n", "text", "shape", "set+get", "Encrypt!");
-    {
-        Bench bench;
-        bench.Start();
-        for (std::size_t megabytes : tableSizes) {
-            for (Shape shape : {Shape::Lines, Shape::Line}) {
-                const std::string text = MakeText(megabytes << 20, shape);
-                double setGet = 1e300;
-                double encrypt = 1e300;
-                for (int run = 0; run < RUNS; ++run) {
-                    bench.SetText("");
-                    setGet = std::min(setGet, bench.SetShowGet(text));
-                    encrypt = std::min(encrypt, bench.Encrypt());
+    if (part("set")) {
+        std::printf("\nShown window, fastest of %d, times in ms (set+get: SetWindowText, paint, "
+                    "GetWindowText; Encrypt!: with Auto Paste and Auto Copy, until painted)\n",
+                    RUNS);
+        std::printf("%-6s %-9s %10s %10s\n", "text", "shape", "set+get", "Encrypt!");
+        {
+            Bench bench;
+            bench.Start();
+            for (std::size_t megabytes : tableSizes) {
+                for (Shape shape : {Shape::Lines, Shape::Line}) {
+                    const std::string text = MakeText(megabytes << 20, shape);
+                    double setGet = 1e300;
+                    double encrypt = 1e300;
+                    for (int run = 0; run < RUNS; ++run) {
+                        bench.SetText("");
+                        setGet = std::min(setGet, bench.SetShowGet(text));
+                        encrypt = std::min(encrypt, bench.Encrypt());
+                    }
+                    figure[key("set", megabytes, shape)] = setGet;
+                    figure[key("encrypt", megabytes, shape)] = encrypt;
+                    std::printf("%3zu MB %-9s %10.0f %10.0f\n", megabytes, Name(shape), setGet,
+                                encrypt);
+                    std::fflush(stdout);
                 }
-                figure[key("set", megabytes, shape)] = setGet;
-                figure[key("encrypt", megabytes, shape)] = encrypt;
-                std::printf("%3zu MB %-9s %10.0f %10.0f\n", megabytes, Name(shape), setGet,
-                            encrypt);
-                std::fflush(stdout);
             }
+        }
+
+        std::printf("\nWord Wrap on, one word of 1 MB without a space: set+get (ms)\n");
+        {
+            Bench bench;
+            bench.Start();
+            bench.ClickWordWrap();
+            std::printf("  1 MB %-9s %10.0f\n", "word",
+                        bench.SetShowGet(std::string(1u << 20, 'w')));
+            std::fflush(stdout);
         }
     }
 
-    std::printf("\nWord Wrap on, one word of 1 MB without a space: set+get (ms)\n");
-    {
-        Bench bench;
-        bench.Start();
-        bench.ClickWordWrap();
-        std::printf("  1 MB %-9s %10.0f\n", "word", bench.SetShowGet(std::string(1u << 20, 'w')));
-        std::fflush(stdout);
-    }
-
-    std::printf("\nIn a process of its own each, with the text on the clipboard (xclip's): "
-                "start-up until the text is pasted and painted (ms), and the peak resident size "
-                "of start-up plus Encrypt! (MB)\n");
-    const double emptyPeak = ChildRun(0, Shape::Lines).peakMegabytes;
+    if (part("start"))
+        std::printf(
+            "\nIn a process of its own each, with the text on the clipboard (xclip's): "
+            "start-up until the text is pasted and painted (ms), and the peak resident size "
+            "of start-up plus Encrypt! (MB)\n");
+    const double emptyPeak = part("start") ? ChildRun(0, Shape::Lines).peakMegabytes : 0;
     std::printf("  empty  %-9s %10s %10.0f\n", "window", "", emptyPeak);
-    for (std::size_t megabytes : peakSizes) {
+    for (std::size_t megabytes : part("start") ? peakSizes : std::vector<std::size_t>{}) {
         for (Shape shape : {Shape::Lines, Shape::Line}) {
             double start = 1e300;
             double peak = 1e300;
@@ -415,8 +434,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\nKeys and wheel steps with %zu MB in the box, each until painted\n", bigSize);
-    for (Shape shape : {Shape::Lines, Shape::Line}) {
+    if (part("keys"))
+        std::printf("\nKeys and wheel steps with %zu MB in the box, each until painted\n", bigSize);
+    for (Shape shape :
+         part("keys") ? std::vector<Shape>{Shape::Lines, Shape::Line} : std::vector<Shape>{}) {
         for (bool wrap : {false, true}) {
             std::printf("  %s, Word Wrap %s\n", Name(shape), wrap ? "on" : "off");
             std::fflush(stdout);
@@ -426,6 +447,12 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nGoals (each against its floor from this run)\n");
+    // Only those of the parts measured.
+    auto PrintGoal = [&](const char* what, double value, double floor, double goal,
+                         const char* unit = "ms") {
+        if (value > 0 && floor > 0)
+            ::PrintGoal(what, value, floor, goal, unit);
+    };
     for (Shape shape : {Shape::Lines, Shape::Line}) {
         const std::string name = std::string("Encrypt! 10 MB ") + Name(shape) + " / xclip";
         PrintGoal(name.c_str(), figure[key("encrypt", 10, shape)], figure[key("floor", 10, shape)],
@@ -441,7 +468,8 @@ int main(int argc, char** argv) {
         // The text's own share of the peak, in multiples of the text, beside the empty window's.
         const std::string name =
             std::string("peak 10 MB ") + Name(shape) + " - empty window, / text";
-        PrintGoal(name.c_str(), figure[key("peak", 10, shape)] - emptyPeak, 10, 4, "MB");
+        if (figure.count(key("peak", 10, shape)))
+            PrintGoal(name.c_str(), figure[key("peak", 10, shape)] - emptyPeak, 10, 4, "MB");
     }
     {
         const std::string name =

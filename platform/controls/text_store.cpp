@@ -18,13 +18,20 @@ void AddLineStarts(std::vector<qsizetype>& starts, QStringView text, qsizetype o
         starts.push_back(offset + at + 1);
 }
 
+bool FitsNarrow(char16_t unit) {
+    return (unit < 0x100 && unit != u'\r') || unit == LONE_CR;
+}
+
 bool FitsNarrow(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return FitsNarrow(c.unicode()); });
+}
+
+unsigned char NarrowOf(char16_t unit) {
+    return unit == LONE_CR ? NARROW_LONE_CR : static_cast<unsigned char>(unit);
 }
 
 // Calls put with each UTF-16 unit the bytes stand for, with the line breaks as told.
-template <class Emit>
-void Decode(std::string_view bytes, TextStore::Breaks breaks, Emit&& put) {
+template <class Emit> void Decode(std::string_view bytes, TextStore::Breaks breaks, Emit&& put) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     const bool crLf = breaks == TextStore::Breaks::CrLf;
@@ -95,7 +102,7 @@ void TextStore::Assign(QStringView text) {
     } else {
         unsigned char* out = Narrow();
         for (QChar c : text)
-            *out++ = static_cast<unsigned char>(c.unicode());
+            *out++ = NarrowOf(c.unicode());
     }
     m_gapStart = m_gapEnd = text.size();
     AddLineStarts(m_lineStarts, text, 0);
@@ -106,14 +113,14 @@ void TextStore::AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap) {
     // Once to count (and to see whether one byte a unit will do), once to write.
     qsizetype units = 0;
     std::size_t lines = 1;
-    char16_t widest = 0;
+    bool narrow = true;
     Decode(bytes, breaks, [&](char16_t unit) {
         ++units;
         lines += unit == LINE_FEED;
-        widest = std::max(widest, unit);
+        narrow = narrow && FitsNarrow(unit);
     });
     const qsizetype gapSize = std::max<qsizetype>(4096, units / 16);
-    Allocate(units + gapSize, widest >= 0x100);
+    Allocate(units + gapSize, !narrow);
     m_lineStarts.reserve(lines);
     const qsizetype offset = gap == GapAt::Start ? gapSize : 0;
     qsizetype at = 0;
@@ -127,7 +134,7 @@ void TextStore::AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap) {
     } else {
         unsigned char* out = Narrow() + offset;
         Decode(bytes, breaks, [&](char16_t unit) {
-            out[at++] = static_cast<unsigned char>(unit);
+            out[at++] = NarrowOf(unit);
             if (unit == LINE_FEED)
                 m_lineStarts.push_back(at);
         });
@@ -139,14 +146,17 @@ void TextStore::AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap) {
 QString TextStore::Slice(qsizetype position, qsizetype size) const {
     position = std::clamp<qsizetype>(position, 0, Size());
     size = std::clamp<qsizetype>(size, 0, Size() - position);
-    QString slice;
-    slice.reserve(size);
+    QString slice(size, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(slice.data());
     while (size > 0) {
         const Run run = Contiguous(position, size);
-        if (run.wide)
-            slice.append(reinterpret_cast<const QChar*>(run.wide), run.length);
-        else
-            slice.append(QLatin1StringView(reinterpret_cast<const char*>(run.narrow), run.length));
+        if (run.wide) {
+            std::memcpy(out, run.wide, std::size_t(run.length) * sizeof(char16_t));
+            out += run.length;
+        } else {
+            for (qsizetype i = 0; i < run.length; ++i)
+                *out++ = Unit(run.narrow[i]).unicode();
+        }
         position += run.length;
         size -= run.length;
     }
@@ -167,9 +177,9 @@ void TextStore::Widen() {
     const unsigned char* narrow = Narrow();
     char16_t* wide = Wide();
     for (qsizetype i = m_capacity - 1; i >= m_gapEnd; --i)
-        wide[i] = narrow[i];
+        wide[i] = Unit(narrow[i]).unicode();
     for (qsizetype i = m_gapStart - 1; i >= 0; --i)
-        wide[i] = narrow[i];
+        wide[i] = Unit(narrow[i]).unicode();
     m_wide = true;
 }
 
@@ -178,8 +188,8 @@ void TextStore::MoveGap(qsizetype position) {
     const std::size_t unit = UnitSize();
     if (position < m_gapStart) {
         const qsizetype moved = m_gapStart - position;
-        std::memmove(data + std::size_t(m_gapEnd - moved) * unit, data + std::size_t(position) * unit,
-                     std::size_t(moved) * unit);
+        std::memmove(data + std::size_t(m_gapEnd - moved) * unit,
+                     data + std::size_t(position) * unit, std::size_t(moved) * unit);
         m_gapStart -= moved;
         m_gapEnd -= moved;
     } else if (position > m_gapStart) {
@@ -224,7 +234,7 @@ void TextStore::Insert(qsizetype position, QStringView text) {
     } else {
         unsigned char* out = Narrow() + m_gapStart;
         for (QChar c : text)
-            *out++ = static_cast<unsigned char>(c.unicode());
+            *out++ = NarrowOf(c.unicode());
     }
     m_gapStart += text.size();
 

@@ -2,9 +2,11 @@
 // line, so that an edit costs what it changes and a look at a line costs that line. A line
 // break is one LF inside; the control reads and writes it as the program counts it.
 //
-// While every unit of the text is below U+0100 (most texts: no unit above Latin-1, and none of
-// the stand-ins below) the buffer holds one byte a unit, half the memory and half the bytes
-// to move; the first wider unit widens it, once. Positions count units either way.
+// While every unit of the text is below U+0100 or the stand-in of a lone CR (most texts: no
+// unit above Latin-1) the buffer holds one byte a unit, half the memory and half the bytes to
+// move; the first wider unit widens it, once. Positions count units either way. The text
+// never holds a CR of its own (one is part of a line break or stands in for itself), so a lone
+// CR's stand-in is the byte 0x0D there.
 #pragma once
 
 #include <QString>
@@ -23,6 +25,8 @@ namespace layer {
 inline constexpr char16_t STAND_IN_BASE = 0xDC00;
 inline constexpr char16_t LONE_CR = STAND_IN_BASE + u'\r';
 inline constexpr char16_t LONE_LF = STAND_IN_BASE + u'\n';
+// Where the buffer holds one byte a unit: the byte that stands for LONE_CR.
+inline constexpr unsigned char NARROW_LONE_CR = '\r';
 
 class TextStore {
 public:
@@ -33,7 +37,8 @@ public:
     };
     // Where the gap is left: where the next edit most likely goes.
     enum class GapAt { Start, End };
-    // A stretch of the text as it lies in memory: bytes (Latin-1) or UTF-16, one of them set.
+    // A stretch of the text as it lies in memory: bytes (Latin-1, NARROW_LONE_CR for LONE_CR)
+    // or UTF-16, one of them set.
     struct Run {
         const unsigned char* narrow = nullptr;
         const char16_t* wide = nullptr;
@@ -56,7 +61,7 @@ public:
     bool IsWide() const { return m_wide; }
     QChar At(qsizetype position) const {
         const qsizetype index = position < m_gapStart ? position : position + GapSize();
-        return m_wide ? QChar(Wide()[index]) : QChar(char16_t(Narrow()[index]));
+        return m_wide ? QChar(Wide()[index]) : Unit(Narrow()[index]);
     }
     // The characters from position on as they lie in memory: at most length of them, cut at
     // the gap.
@@ -87,6 +92,11 @@ public:
         return line + 1 < LineCount() ? m_lineStarts[std::size_t(line + 1)] - 1 : Size();
     }
     qsizetype LineOf(qsizetype position) const;
+
+    // The unit a byte of a narrow run stands for.
+    static QChar Unit(unsigned char narrow) {
+        return narrow == NARROW_LONE_CR ? QChar(LONE_CR) : QChar(char16_t(narrow));
+    }
 
 private:
     qsizetype GapSize() const { return m_gapEnd - m_gapStart; }

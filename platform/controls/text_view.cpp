@@ -109,16 +109,21 @@ QString ForDisplay(QString text) {
 
 } // namespace
 
+// A tab's width depends on where it starts, so a piece keeps its width up to its first
+// tab and, after it, from the tab stop that tab reaches: where the piece ends follows from
+// where it starts (see PieceEnd).
+struct TextView::LinePiece {
+    qsizetype length = 0;
+    double lead = 0;  // up to the first tab, or all of it without one
+    double rest = -1; // after the first tab, from its stop; none without a tab
+};
+
 // What the box knows of a line: its width and, for a long or wrapped line, its pieces and
 // rows.
 struct TextView::LineShape {
-    struct Piece {
-        qsizetype length = 0;
-        double width = 0;
-    };
     struct Long {
-        std::vector<Piece> pieces;   // without wrapping, a long line's
-        std::vector<qsizetype> rows; // with wrapping, where each row starts in the line
+        std::vector<LinePiece> pieces; // without wrapping, a long line's
+        std::vector<qsizetype> rows;   // with wrapping, where each row starts in the line
     };
     double width = 0;
     std::unique_ptr<Long> more;
@@ -532,7 +537,7 @@ double TextView::WidthOf(qsizetype start, qsizetype end, double x) const {
             for (; i < length; ++i) {
                 const unsigned char c = run.narrow[i];
                 x += c >= 0x20 && c < 0x80 ? double(advances[c])
-                                           : Advance(QChar(char16_t(c)), QChar(), x);
+                                           : Advance(layer::TextStore::Unit(c), QChar(), x);
             }
             start += length;
             continue;
@@ -553,6 +558,32 @@ double TextView::WidthOf(qsizetype start, qsizetype end, double x) const {
         start += length;
     }
     return x - from;
+}
+
+TextView::LinePiece TextView::MeasurePiece(qsizetype start, qsizetype end) const {
+    LinePiece piece;
+    piece.length = end - start;
+    qsizetype tab = start;
+    while (tab < end && m_store.At(tab) != u'\t')
+        ++tab;
+    piece.lead = WidthOf(start, tab, 0);
+    // After a tab the piece goes on from a tab stop, so from 0 as well as from any other.
+    if (tab < end)
+        piece.rest = WidthOf(tab + 1, end, 0);
+    return piece;
+}
+
+double TextView::PieceEnd(const LinePiece& piece, double x) const {
+    if (piece.rest < 0)
+        return x + piece.lead;
+    return (std::floor((x + piece.lead) / m_tabWidth) + 1) * m_tabWidth + piece.rest;
+}
+
+double TextView::PiecesWidth(const std::vector<LinePiece>& pieces) const {
+    double x = 0;
+    for (const LinePiece& piece : pieces)
+        x = PieceEnd(piece, x);
+    return x;
 }
 
 void TextView::Relayout() {
@@ -600,12 +631,9 @@ void TextView::ShapeLine(qsizetype line) {
         shape.width = WidthOf(start, end, 0);
     } else {
         shape.more = std::make_unique<LineShape::Long>();
-        for (qsizetype from = start; from < end; from += PIECE) {
-            const qsizetype to = std::min(end, from + PIECE);
-            const double width = WidthOf(from, to, 0);
-            shape.more->pieces.push_back({to - from, width});
-            shape.width += width;
-        }
+        for (qsizetype from = start; from < end; from += PIECE)
+            shape.more->pieces.push_back(MeasurePiece(from, std::min(end, from + PIECE)));
+        shape.width = PiecesWidth(shape.more->pieces);
     }
     m_widest = std::max(m_widest, shape.width);
 }
@@ -672,18 +700,33 @@ void TextView::ReshapeLines(qsizetype firstLine, qsizetype oldCount, qsizetype n
     bool widestGone = false;
     for (qsizetype i = 0; i < oldCount; ++i)
         widestGone = widestGone || m_lines[std::size_t(firstLine + i)].width >= m_widest;
-    m_lines.erase(m_lines.begin() + firstLine, m_lines.begin() + firstLine + oldCount);
-    std::vector<LineShape> fresh(static_cast<std::size_t>(newCount));
-    m_lines.insert(m_lines.begin() + firstLine, std::make_move_iterator(fresh.begin()),
-                   std::make_move_iterator(fresh.end()));
-    for (qsizetype i = 0; i < newCount; ++i)
+    // The rows the lines took, to see whether the rows after them moved.
+    auto rowsOf = [&](qsizetype line) {
+        const LineShape& shape = m_lines[std::size_t(line)];
+        return m_wrap && shape.more ? qsizetype(shape.more->rows.size()) : 1;
+    };
+    qsizetype oldRows = 0;
+    for (qsizetype i = 0; i < oldCount; ++i)
+        oldRows += rowsOf(firstLine + i);
+    if (oldCount != newCount) {
+        // Only then does the list of lines move (a large text has many).
+        m_lines.erase(m_lines.begin() + firstLine, m_lines.begin() + firstLine + oldCount);
+        std::vector<LineShape> fresh(static_cast<std::size_t>(newCount));
+        m_lines.insert(m_lines.begin() + firstLine, std::make_move_iterator(fresh.begin()),
+                       std::make_move_iterator(fresh.end()));
+    }
+    qsizetype newRows = 0;
+    for (qsizetype i = 0; i < newCount; ++i) {
         ShapeLine(firstLine + i);
+        newRows += rowsOf(firstLine + i);
+    }
     if (widestGone) {
         m_widest = 0;
         for (const LineShape& shape : m_lines)
             m_widest = std::max(m_widest, shape.width);
     }
-    CountRows();
+    if (oldCount != newCount || oldRows != newRows)
+        CountRows();
 }
 
 bool TextView::ReshapeInsideLine(qsizetype line, qsizetype offset, qsizetype removed,
@@ -706,7 +749,7 @@ bool TextView::ReshapeInsideLine(qsizetype line, qsizetype offset, qsizetype rem
     if (!shape.more || length <= LONG_LINE / 2)
         return false;
     // Only the piece the edit is in is measured again.
-    std::vector<LineShape::Piece>& pieces = shape.more->pieces;
+    std::vector<LinePiece>& pieces = shape.more->pieces;
     qsizetype pieceStart = 0;
     std::size_t index = 0;
     while (index + 1 < pieces.size() && pieceStart + pieces[index].length <= offset) {
@@ -715,15 +758,15 @@ bool TextView::ReshapeInsideLine(qsizetype line, qsizetype offset, qsizetype rem
     }
     if (offset + removed > pieceStart + pieces[index].length)
         return false;
-    LineShape::Piece& piece = pieces[index];
-    piece.length += added - removed;
-    const double before = piece.width;
-    piece.width = WidthOf(lineStart + pieceStart, lineStart + pieceStart + piece.length, 0);
+    LinePiece& piece = pieces[index];
+    piece = MeasurePiece(lineStart + pieceStart,
+                         lineStart + pieceStart + piece.length + added - removed);
     if (piece.length > 4 * PIECE || piece.length == 0)
         return false;
     const bool wasWidest = shape.width >= m_widest;
-    shape.width += piece.width - before;
-    if (wasWidest && piece.width < before) {
+    const double before = shape.width;
+    shape.width = PiecesWidth(pieces);
+    if (wasWidest && shape.width < before) {
         m_widest = 0;
         for (const LineShape& other : m_lines)
             m_widest = std::max(m_widest, other.width);
@@ -832,15 +875,16 @@ TextView::Shaped TextView::ShapeRow(const Row& row, bool withPreedit) const {
         const double right = left + viewport()->width() + 2 * SLICE_SLACK;
         qsizetype position = row.start;
         double x = 0;
-        for (const LineShape::Piece& piece : shape.more->pieces) {
-            if (x + piece.width > left)
+        for (const LinePiece& piece : shape.more->pieces) {
+            const double pieceEnd = PieceEnd(piece, x);
+            if (pieceEnd > left)
                 break;
-            x += piece.width;
+            x = pieceEnd;
             position += piece.length;
         }
         while (position < row.end && x < left) {
             const qsizetype next = NextCharacter(position);
-            const double width = WidthOf(position, next, 0);
+            const double width = WidthOf(position, next, x);
             if (x + width > left)
                 break;
             x += width;
@@ -850,7 +894,7 @@ TextView::Shaped TextView::ShapeRow(const Row& row, bool withPreedit) const {
         double endX = x;
         while (end < row.end && endX < right) {
             const qsizetype next = NextCharacter(end);
-            endX += WidthOf(end, next, 0);
+            endX += WidthOf(end, next, endX);
             end = next;
         }
         while (end < row.end && IsInsideCluster(end))
@@ -869,6 +913,16 @@ TextView::Shaped TextView::ShapeRow(const Row& row, bool withPreedit) const {
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(m_tabWidth);
+    if (shaped.x > 0) {
+        // A part of a long line: its tabs stop where the whole line's do, counted from where
+        // the part starts.
+        QList<QTextOption::Tab> stops;
+        const double width = WidthOf(shaped.textStart, shaped.textEnd, shaped.x);
+        for (double stop = m_tabWidth - std::fmod(shaped.x, m_tabWidth); stop <= width + m_tabWidth;
+             stop += m_tabWidth)
+            stops.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+        option.setTabs(stops);
+    }
     option.setTextDirection(Qt::LeftToRight);
     shaped.layout->setTextOption(option);
     shaped.layout->setCacheEnabled(true);
@@ -903,14 +957,14 @@ double TextView::LineX(qsizetype line, qsizetype position) const {
     qsizetype from = m_store.LineStart(line);
     double x = 0;
     if (shape.more) {
-        for (const LineShape::Piece& piece : shape.more->pieces) {
+        for (const LinePiece& piece : shape.more->pieces) {
             if (from + piece.length > position)
                 break;
-            x += piece.width;
+            x = PieceEnd(piece, x);
             from += piece.length;
         }
     }
-    return x + WidthOf(from, position, 0);
+    return x + WidthOf(from, position, x);
 }
 
 qsizetype TextView::RowPositionAt(const Row& row, double x) const {

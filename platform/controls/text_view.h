@@ -98,6 +98,7 @@ private:
         qsizetype start = 0; // in the text
         qsizetype end = 0;   // in the text, before the line break
     };
+    struct LinePiece;
     struct LineShape;
     struct UndoStep;
 
@@ -122,6 +123,10 @@ private:
     void UpdateScrollBars();
     double Advance(QChar c, QChar next, double x) const;
     double WidthOf(qsizetype start, qsizetype end, double x) const;
+    // A long line's pieces: measured, where one ends when it starts at x, and how wide all are.
+    LinePiece MeasurePiece(qsizetype start, qsizetype end) const;
+    double PieceEnd(const LinePiece& piece, double x) const;
+    double PiecesWidth(const std::vector<LinePiece>& pieces) const;
     Row RowAt(qsizetype row) const;
     qsizetype RowOf(qsizetype position) const;
     // The row's text as drawn, laid out from the text's x offset on (0 but in a long line

@@ -74,9 +74,10 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
                                 QStringLiteral("word "),
                                 QStringLiteral("two\nlines\n"),
                                 QString(5000, u'x'),
-                                QStringLiteral("caf\u00e9 \u00ff\u0001")};
+                                QStringLiteral("caf\u00e9 \u00ff\u0001"),
+                                QString(QChar(layer::LONE_CR)) + u'\n'};
     if (run.widens)
-        pieces.insert(pieces.end(), {QStringLiteral("\u4e2d"), QString(QChar(layer::LONE_CR)),
+        pieces.insert(pieces.end(), {QStringLiteral("\u4e2d"), QString(QChar(layer::LONE_LF)),
                                      QStringLiteral("\U0001F600")});
     layer::TextStore store;
     QString reference = QStringLiteral("start\nof the text");
@@ -106,22 +107,30 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
     EXPECT_EQ(store.Slice(reference.size() - 2, 10), reference.right(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, TextStoreEdits,
-                         ::testing::Values(EditRun{"GapAtStart", layer::TextStore::GapAt::Start,
-                                                   false},
-                                           EditRun{"GapAtEnd", layer::TextStore::GapAt::End,
-                                                   false},
-                                           EditRun{"Widening", layer::TextStore::GapAt::Start,
-                                                   true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TextStoreEdits,
+    ::testing::Values(EditRun{"GapAtStart", layer::TextStore::GapAt::Start, false},
+                      EditRun{"GapAtEnd", layer::TextStore::GapAt::End, false},
+                      EditRun{"Widening", layer::TextStore::GapAt::Start, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextStore, BytesDecodeAsTheLayerDecodesThemWithEachLineBreakRule) {
     using Breaks = layer::TextStore::Breaks;
     // Random bytes from pieces of line breaks, Latin-1 and wider UTF-8, and bytes that are no
     // UTF-8 at all (a cut sequence, a stray continuation, 0xFF); then fixed cases.
-    const std::string pieces[] = {"a", "\r", "\n", "\r\n", "\xc3\xa9", "\xe4\xb8\xad",
-                                  "\xf0\x9f\x98\x80", "\xff", "\x80", "\xe4\xb8", std::string(1, '\0'),
-                                  "\xef\xbb\xbf", "\xe2\x80\xa8"};
+    const std::string pieces[] = {"a",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\xc3\xa9",
+                                  "\xe4\xb8\xad",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xff",
+                                  "\x80",
+                                  "\xe4\xb8",
+                                  std::string(1, '\0'),
+                                  "\xef\xbb\xbf",
+                                  "\xe2\x80\xa8"};
     std::vector<std::string> cases{"", "plain", "caf\xc3\xa9\r\n\xc3\xbf", "\r\r\n\n", "\r"};
     std::mt19937 random(7);
     for (int i = 0; i < 400; ++i) {
@@ -139,15 +148,18 @@ TEST(TextStore, BytesDecodeAsTheLayerDecodesThemWithEachLineBreakRule) {
                 const QString expected = Expected(bytes, breaks);
                 SCOPED_TRACE(::testing::PrintToString(bytes));
                 ExpectSameText(store, expected, 0);
-                const bool wide = std::any_of(expected.begin(), expected.end(),
-                                              [](QChar c) { return c.unicode() >= 0x100; });
+                // A lone CR's stand-in fits one byte a unit too.
+                const bool wide = std::any_of(expected.begin(), expected.end(), [](QChar c) {
+                    return c.unicode() >= 0x100 && c.unicode() != layer::LONE_CR;
+                });
                 EXPECT_EQ(store.IsWide(), wide);
                 // An edit right after lands where the gap was left, or anywhere else.
                 store.Insert(gap == layer::TextStore::GapAt::Start ? 0 : store.Size(),
                              QStringLiteral("x\n"));
                 ExpectSameText(store,
-                               gap == layer::TextStore::GapAt::Start ? QStringLiteral("x\n") + expected
-                                                                     : expected + QStringLiteral("x\n"),
+                               gap == layer::TextStore::GapAt::Start
+                                   ? QStringLiteral("x\n") + expected
+                                   : expected + QStringLiteral("x\n"),
                                1);
             }
         }
