@@ -25,7 +25,7 @@ expect_tree() {
 "$HUSHPAD" >"$work/hushpad.log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear: $(cat "$work/hushpad.log")"
+wid=$(wait_for_main_window) || fail "the main window did not appear: $(cat "$work/hushpad.log")"
 expect_tree 'Hushpad!' <<'TREE'
 frame: Hushpad!
   panel: 

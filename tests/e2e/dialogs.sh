@@ -29,7 +29,7 @@ window_box() {
 }
 
 # --- First start: Quick Help over the main window.
-wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
+wid=$(wait_for_main_window) || fail "the main window did not appear"
 help=$(wait_for_window '^Quick Help$') || fail "no Quick Help at first start"
 wait_until has_focus "$help" || fail "Quick Help did not get the focus"
 # Its frame stands 10,10 dialog units (18,15 pixels) from the main window's client area, give

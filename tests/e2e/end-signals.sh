@@ -19,11 +19,11 @@ for case in TERM INT HUP TERM+About; do
     # A script's background job starts with SIGINT ignored, which a terminal's does not.
     env --default-signal=INT,HUP "$HUSHPAD" >"$work/$case.log" 2>&1 &
     pid=$!
-    wid=$(wait_for_window '^Hushpad!$') || fail "$case: the main window did not appear"
+    wid=$(wait_for_main_window) || fail "$case: the main window did not appear"
     clip_copy_once "$work/message" || fail "$case: the program did not read the copied text"
     # Ticking Auto Copy copies the text box: the clipboard shows the tick has landed.
     click "$wid" 220 172 # Auto Copy
-    wait_until clipboard_is "$work/message" || fail "$case: Auto Copy did not tick"
+    wait_until clipboard_is "$work/message" || fail "$case: Auto Copy did not tick: the clipboard holds [$(cat "$work/now")]"
     if [ "$case" != "$signal" ]; then
         click "$wid" 142 196 # &About
         wait_for_window '^About Hushpad!$' >/dev/null || fail "$case: About did not come up"

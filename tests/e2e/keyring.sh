@@ -95,7 +95,7 @@ close_hushpad Escape
 failed_start() {
     "$HUSHPAD" >>"$work/hushpad.log" 2>&1 &
     pid=$!
-    wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear"
+    wid=$(wait_for_main_window) || fail "the main window did not appear"
     local box
     box=$(wait_for_window '^Hushpad$') || fail "no message about the keyring"
     wait_until has_focus "$box" || fail "the message did not get the focus"

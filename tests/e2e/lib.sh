@@ -205,15 +205,62 @@ click() {
     xdotool mousemove --window "$1" $(($2 * 7 / 4)) $(($3 * 12 / 8)) click 1
 }
 
+# window_placed WINDOW: the window stands where the program puts a centred window: its frame
+# (the window manager's decoration, as _NET_FRAME_EXTENTS gives it; none without a window
+# manager) centred on the work area, to a pixel. The program centres its main window before it
+# is shown, and once more when it hears that the window manager framed it, which can be well
+# after the window is on screen and has the focus on a busy machine: a click aimed before that
+# lands a title bar's height away from where it was aimed.
+window_placed() {
+    local geometry extents area x y w h left=0 right=0 top=0 bottom=0
+    geometry=$(timeout $e2e_client_timeout xwininfo -id "$1") || return 1
+    x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
+    y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
+    w=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
+    h=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
+    extents=$(timeout $e2e_client_timeout xprop -id "$1" -notype _NET_FRAME_EXTENTS) || return 1
+    if [[ $extents =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
+        left=${BASH_REMATCH[1]} right=${BASH_REMATCH[2]} top=${BASH_REMATCH[3]} bottom=${BASH_REMATCH[4]}
+    fi
+    # The work area of the first desktop, or the whole screen without a window manager.
+    area=$(timeout $e2e_client_timeout xprop -root -notype _NET_WORKAREA) || return 1
+    local ax=0 ay=0 aw ah
+    if [[ $area =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
+        ax=${BASH_REMATCH[1]} ay=${BASH_REMATCH[2]} aw=${BASH_REMATCH[3]} ah=${BASH_REMATCH[4]}
+    else
+        area=$(timeout $e2e_client_timeout xwininfo -root) || return 1
+        aw=$(awk '/^ *Width:/ {print $2}' <<<"$area")
+        ah=$(awk '/^ *Height:/ {print $2}' <<<"$area")
+    fi
+    [ -n "$x" ] && [ -n "$y" ] && [ -n "$w" ] && [ -n "$h" ] && [ -n "$aw" ] && [ -n "$ah" ] || return 1
+    local fw=$((w + left + right)) fh=$((h + top + bottom))
+    local dx=$((x - left - ((2 * ax + aw - 1) / 2 - fw / 2)))
+    local dy=$((y - top - ((2 * ay + ah - 1) / 2 - fh / 2)))
+    [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ]
+}
+
+# wait_for_main_window [TIMEOUT]: wait_for_window for the program's main window, and then until
+# it stands where the program places it (window_placed), so that clicks aimed at it land where
+# they were aimed. Prints its id; returns 1, with a message on stderr, when either does not come.
+wait_for_main_window() {
+    local id
+    id=$(wait_for_window '^Hushpad!$' "$@") || return 1
+    if ! wait_until window_placed "$id"; then
+        echo "${0##*/}: the main window was not centred on the screen by its frame: $(xwininfo -id "$id" 2>&1 | grep -E 'Absolute|Width|Height' | tr -s ' \n' ' ')" >&2
+        return 1
+    fi
+    echo "$id"
+}
+
 # start_hushpad LOG [ARGUMENT...]: starts $HUSHPAD in the background with its output in LOG
-# (process id in $pid), waits for its main window (window id in $wid) and gives it the
-# focus. Fails the test when the window or the focus does not come.
+# (process id in $pid), waits for its main window (window id in $wid) to be on screen in its
+# place and gives it the focus. Fails the test when the window or the focus does not come.
 start_hushpad() {
     local log=$1
     shift
     "$HUSHPAD" "$@" >>"$log" 2>&1 &
     pid=$!
-    wid=$(wait_for_window '^Hushpad!$') || fail "the main window did not appear: $(cat "$log")"
+    wid=$(wait_for_main_window) || fail "the main window did not appear: $(cat "$log")"
     timeout $e2e_client_timeout xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
     wait_until has_focus "$wid" || fail "the main window did not get the focus"
 }

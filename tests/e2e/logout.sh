@@ -30,7 +30,7 @@ wait_until grep -qx REGISTERED "$work/manager" || fail "the program did not join
 clip_copy_once "$work/message" || fail "the program did not read the copied text"
 # Ticking Auto Copy copies the text box: the clipboard shows the tick has landed.
 click "$wid" 220 172 # Auto Copy
-wait_until clipboard_is "$work/message" || fail "Auto Copy did not tick"
+wait_until clipboard_is "$work/message" || fail "Auto Copy did not tick: the clipboard holds [$(cat "$work/now")]"
 
 echo logout >&5
 wait_until grep -qx SAVED "$work/manager" || fail "the program did not answer the save: $(cat "$work/manager")"

@@ -38,7 +38,7 @@ auto_copy_on() {
     clip_copy_once "$work/message" || fail "$case_name: the program did not take the copied text"
     click "$wid" 220 172 # Auto Copy
     wait_until clipboard_is "$work/message" ||
-        fail "$case_name: checking Auto Copy did not copy the text box"
+        fail "$case_name: checking Auto Copy did not copy the text box: the clipboard holds [$(cat "$work/now")]"
 }
 
 # fresh_settings [LINE...]: the settings file holds only the given lines.
@@ -113,7 +113,7 @@ exit_during_message_box() {
     case_name="Exit during a message box"
     fresh_settings '"ShowQHelp"=dword:00000000' '"AutoCopy"=dword:00000000' '"DefaultKey"="a"'
     start_with_host
-    wid=$(wait_for_window '^Hushpad!$') || fail "$case_name: no main window"
+    wid=$(wait_for_main_window) || fail "$case_name: no main window"
     auto_copy_on
     choose Encrypt
     wait_for_window '^Hushpad$' >/dev/null || fail "$case_name: Encrypt with the key \"a\" gave no message box"
@@ -199,7 +199,7 @@ server_gone() {
         : >"$work/log"
         "$HUSHPAD" >>"$work/log" 2>&1 &
         pid=$!
-        wid=$(wait_for_window '^Hushpad!$') || fail "$case_name: no main window: $(cat "$work/log")"
+        wid=$(wait_for_main_window) || fail "$case_name: no main window: $(cat "$work/log")"
         auto_copy_on
         # To the program, a server that is terminated and one that is killed end its connection
         # alike; a killed one leaves its lock file and socket behind, for the X servers that
