@@ -1,12 +1,15 @@
 // The text box's decoding of the clipboard's bytes and the program's, under any bytes: whatever
-// goes in comes back out byte for byte, by either convention, also when it goes in and comes out
-// a piece at a time; only LF (clipboard) and CR LF (program) become line breaks, and nothing
-// else reaches the document as one.
+// goes in comes back out byte for byte, by either convention, also when it comes out a piece at
+// a time; only LF (clipboard) and CR LF (program) become line breaks, and nothing else reaches
+// the box as one.
 //
-// Input: any bytes. The document is modelled as the text box's document takes text in: each LF
-// given to it ends a paragraph, held as U+2029 in its raw text.
+// Input: any bytes. The box is modelled as the text view holds its text: decoded, converted in
+// place, with one LF for each line break; it reads a stretch back by putting the convention's
+// line break in place of each LF, then the stand-ins' characters in place of them.
 #include "platform/controls/box_text.h"
+#include "platform/text/qt_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,8 @@
 
 namespace {
 
+using layer::FromQt;
+using layer::ToQt;
 using namespace layer::edit;
 
 [[noreturn]] void Fail(const char* what) {
@@ -23,27 +28,38 @@ using namespace layer::edit;
     std::abort();
 }
 
-// The document's raw text after insertText(text), which must hold no other paragraph end.
-QString Inserted(QString text) {
-    for (QChar c : text) {
-        if (c == QLatin1Char('\r') || c == QChar(QChar::ParagraphSeparator) || c == QChar(0xFDD0) ||
-            c == QChar(0xFDD1))
-            Fail("a character the document takes for a paragraph end went in");
-    }
-    text.replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator));
+// What the box holds after the text came in; a CR in it would not be a character of its own.
+QString Held(QString text) {
+    if (text.contains(u'\r'))
+        Fail("a CR reached the box as itself");
     return text;
 }
 
-int Paragraphs(const QString& raw) {
-    return static_cast<int>(raw.count(QChar(QChar::ParagraphSeparator)));
+QString FromClipboard(std::string_view bytes) {
+    QString text = ToQt(bytes);
+    FromClipboardText(text);
+    return Held(std::move(text));
 }
 
-// Reads the raw text back in two pieces cut at `at`, never between the halves of a pair.
-std::string InPieces(const QString& raw, qsizetype at, std::string (*read)(QString)) {
-    at = std::min(at, raw.size());
-    if (at > 0 && at < raw.size() && raw.at(at - 1).isHighSurrogate())
+QString FromProgram(std::string_view bytes) {
+    QString text = ToQt(bytes);
+    FromWindowText(text);
+    return Held(std::move(text));
+}
+
+std::string Read(QString piece, const char* lineBreak) {
+    if (std::string_view(lineBreak) != "\n")
+        piece.replace(u'\n', QString::fromLatin1(lineBreak));
+    WithoutStandIns(piece);
+    return FromQt(piece);
+}
+
+// Reads the box's text back in two pieces cut at `at`, never between the halves of a pair.
+std::string InPieces(const QString& held, qsizetype at, const char* lineBreak) {
+    at = std::min(at, held.size());
+    if (at > 0 && at < held.size() && held.at(at - 1).isHighSurrogate())
         ++at;
-    return read(raw.first(at)) + read(raw.sliced(at));
+    return Read(held.first(at), lineBreak) + Read(held.sliced(at), lineBreak);
 }
 
 std::string Replaced(std::string_view text, std::string_view from, std::string_view to) {
@@ -59,6 +75,10 @@ std::string Replaced(std::string_view text, std::string_view from, std::string_v
     return out;
 }
 
+std::size_t LineBreaks(const QString& held) {
+    return std::size_t(held.count(u'\n'));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,27 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype cut = size ? data[0] : 0;
 
     // From the clipboard: each LF is a line break, and comes back as one.
-    const QString fromClipboard = Inserted(DocumentFromClipboard(bytes));
-    if (Paragraphs(fromClipboard) != static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')))
+    const QString fromClipboard = FromClipboard(bytes);
+    if (LineBreaks(fromClipboard) != std::size_t(std::count(bytes.begin(), bytes.end(), '\n')))
         Fail("not one line break for each LF on the clipboard");
-    if (InPieces(fromClipboard, cut, ClipboardFromDocument) != bytes)
+    if (InPieces(fromClipboard, cut, "\n") != bytes)
         Fail("the clipboard's bytes did not come back");
-    if (WindowTextFromDocument(fromClipboard) != Replaced(bytes, "\n", "\r\n"))
+    if (InPieces(fromClipboard, cut, "\r\n") != Replaced(bytes, "\n", "\r\n"))
         Fail("the clipboard's LF did not read as CR LF in the program");
 
-    // From the program: CR LF is a line break; the text goes in pieces ending after an LF.
-    const std::size_t feed = bytes.find('\n', bytes.size() / 2);
-    const std::string_view view(bytes);
-    const QString fromProgram = feed == std::string::npos
-                                    ? Inserted(DocumentFromWindowText(view))
-                                    : Inserted(DocumentFromWindowText(view.substr(0, feed + 1))) +
-                                          Inserted(DocumentFromWindowText(view.substr(feed + 1)));
-    if (Paragraphs(fromProgram) != static_cast<int>(Replaced(bytes, "\r\n", "\x01\x02").size() -
-                                                    Replaced(bytes, "\r\n", "\x01").size()))
+    // From the program: CR LF is a line break.
+    const QString fromProgram = FromProgram(bytes);
+    if (LineBreaks(fromProgram) !=
+        Replaced(bytes, "\r\n", "\x01\x02").size() - Replaced(bytes, "\r\n", "\x01").size())
         Fail("not one line break for each CR LF of the program");
-    if (InPieces(fromProgram, cut, WindowTextFromDocument) != bytes)
+    if (InPieces(fromProgram, cut, "\r\n") != bytes)
         Fail("the program's bytes did not come back");
-    if (ClipboardFromDocument(fromProgram) != Replaced(bytes, "\r\n", "\n"))
+    if (InPieces(fromProgram, cut, "\n") != Replaced(bytes, "\r\n", "\n"))
         Fail("the program's CR LF did not go to the clipboard as LF");
     return 0;
 }

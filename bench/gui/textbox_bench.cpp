@@ -9,7 +9,6 @@
 //   textbox_bench --quick         10 MB only (and the 1 MB word)
 //   textbox_bench --peak MB SHAPE one start-up plus Encrypt! on MB megabytes, SHAPE "line" or
 //                                 "lines"; prints the peak resident size in MB
-//   textbox_bench --old ...       the same with the plain text edit the text view replaced
 //   textbox_bench --screenshots DIR  pictures of the box with a long line, unwrapped and
 //                                 wrapped, with a selection
 //
@@ -46,9 +45,6 @@
 #include <vector>
 
 namespace {
-
-// Whether the benchmark runs the plain text edit that the text view replaced.
-bool g_old = false;
 
 double Milliseconds(const std::function<void()>& work) {
     QElapsedTimer timer;
@@ -231,11 +227,8 @@ const char* Name(Shape shape) {
 // The peak resident size (MB) of a start-up plus Encrypt! in a process of its own.
 double ChildPeak(std::size_t megabytes, Shape shape) {
     QProcess child;
-    QStringList arguments{"--peak", QString::number(megabytes),
-                          shape == Shape::Line ? "line" : "lines"};
-    if (g_old)
-        arguments.prepend("--old");
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--peak", QString::number(megabytes), shape == Shape::Line ? "line" : "lines"});
     child.waitForFinished(-1);
     return child.readAllStandardOutput().trimmed().toDouble();
 }
@@ -291,12 +284,6 @@ int main(int argc, char** argv) {
     NeedDisplay(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--old") == 0) {
-        g_old = true;
-        AfxUseOldEditControl(true);
-        --argc;
-        ++argv;
-    }
     QApplication::setQuitOnLastWindowClosed(false);
 
     if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)

@@ -1,29 +1,23 @@
-// The text box's text between its document and the program's bytes. Two conventions meet
-// there: inside the program (GetWindowText, SetWindowText) a line break is CR LF, on the
-// desktop's clipboard it is LF. Only those are line breaks: any other CR or LF is a character
-// like the rest, and every byte comes back out as it went in.
+// The text box's text between the program's bytes and the box's own characters. Two conventions
+// meet there: inside the program (GetWindowText, SetWindowText) a line break is CR LF, on the
+// desktop's clipboard it is LF. Only those are line breaks, each held as one LF in the box: any
+// other CR or LF is a character like the rest, and every byte comes back out as it went in.
 //
-// The document ends a paragraph at each LF it is given (and at a CR, U+2029, U+FDD0 and
-// U+FDD1, which would all come back as line breaks). Such characters that are not line breaks
-// go in as stand-ins: a lone CR or LF as the unpaired surrogate U+DC00 + its code, the others
-// as their escaped UTF-8 bytes (see qt_text.h). Decoding UTF-8 never yields either.
+// A CR or LF that is no line break is held as a stand-in that decoding UTF-8 never yields (the
+// unpaired low surrogate U+DC00 + its code, drawn as the replacement character), so that it is
+// a character like the rest and comes back out as its byte.
 #pragma once
 
 #include <QString>
 
-#include <string>
-#include <string_view>
-
 namespace layer::edit {
 
-// Text for the document's insertText from the clipboard's bytes.
-QString DocumentFromClipboard(std::string_view bytes);
-// ... from the program's bytes (SetWindowText).
-QString DocumentFromWindowText(std::string_view bytes);
-
-// The bytes of a stretch of the document's raw text (paragraph ends as U+2029), for the
-// clipboard and for the program (GetWindowText).
-std::string ClipboardFromDocument(QString raw);
-std::string WindowTextFromDocument(QString raw);
+// The program's text, decoded (SetWindowText): CR LF is a line break, a CR or LF on its own is
+// not. In place: never longer.
+void FromWindowText(QString& text);
+// The clipboard's text, decoded (paste, drop): every LF is a line break, and no CR is.
+void FromClipboardText(QString& text);
+// The stand-ins back to the characters they stand for, in place; the box's LF stays.
+void WithoutStandIns(QString& text);
 
 } // namespace layer::edit

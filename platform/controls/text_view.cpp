@@ -1,6 +1,7 @@
 #include "platform/controls/text_view.h"
 
 #include "platform/clipboard/clipboard_text.h"
+#include "platform/controls/box_text.h"
 #include "platform/controls/busy_cursor.h"
 #include "platform/text/qt_text.h"
 #include "platform/windows/window_system.h"
@@ -19,13 +20,18 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 using layer::FromQt;
 using layer::ToQt;
+using layer::edit::FromClipboardText;
+using layer::edit::FromWindowText;
+using layer::edit::WithoutStandIns;
 
 namespace {
 
@@ -39,62 +45,15 @@ constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
 // Of a long line without wrapping, this much beyond the view on either side is laid out.
 constexpr double SLICE_SLACK = 64;
 
+// The box whose whole text the program copied last, unchanged since, if any.
+const TextView* g_wholeCopier = nullptr;
+
 bool IsLineBreak(QChar c) {
     return c == u'\n';
 }
 
 bool IsWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c.isMark();
-}
-
-// CR LF, a lone CR and a lone LF each become the box's one line break, in place.
-// A CR or LF that is not a line break is held as a stand-in that decoding UTF-8 never yields
-// (the unpaired low surrogate U+DC00 + its code, drawn as the replacement character), so that
-// it is a character like the rest and comes back out as its byte.
-constexpr char16_t STAND_IN_BASE = 0xDC00;
-constexpr QChar LONE_CR(char16_t(STAND_IN_BASE + '\r'));
-constexpr QChar LONE_LF(char16_t(STAND_IN_BASE + '\n'));
-
-// The program's text (SetWindowText): CR LF is a line break, a CR or LF on its own is not.
-// Written in place: never longer.
-void FromWindowText(QString& text) {
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return;
-    QChar* data = text.data();
-    qsizetype out = 0;
-    for (qsizetype in = 0; in < text.size(); ++in) {
-        const QChar c = data[in];
-        if (c == u'\r' && in + 1 < text.size() && data[in + 1] == u'\n') {
-            data[out++] = u'\n';
-            ++in;
-        } else if (c == u'\r') {
-            data[out++] = LONE_CR;
-        } else if (c == u'\n') {
-            data[out++] = LONE_LF;
-        } else {
-            data[out++] = c;
-        }
-    }
-    text.truncate(out);
-}
-
-// The clipboard's text (paste, drop): every LF is a line break, and no CR is.
-void FromClipboardText(QString& text) {
-    text.replace(u'\r', LONE_CR);
-}
-
-// Back to the characters they stand for; the second half of a pair (U+1F00D is D83C DC0D)
-// stays as it is.
-void WithoutStandIns(QString& text) {
-    QChar* unit = text.data();
-    for (const QChar* const end = unit + text.size(); unit < end; ++unit) {
-        if (unit->isHighSurrogate() && unit + 1 < end && unit[1].isLowSurrogate())
-            ++unit;
-        else if (*unit == LONE_CR)
-            *unit = u'\r';
-        else if (*unit == LONE_LF)
-            *unit = u'\n';
-    }
 }
 
 // Typed text and an input method's: any line break typed is one.
@@ -242,8 +201,7 @@ private:
 };
 
 QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
-    // TextView has no meta-object of its own, so Qt asks by its base class's name.
-    if (className == QLatin1String("QAbstractScrollArea"))
+    if (className == QLatin1String("TextView"))
         if (auto* view = dynamic_cast<TextView*>(object))
             return new TextViewAccessible(view);
     return nullptr;
@@ -262,7 +220,10 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     Relayout();
 }
 
-TextView::~TextView() = default;
+TextView::~TextView() {
+    if (g_wholeCopier == this)
+        g_wholeCopier = nullptr;
+}
 
 void TextView::ApplyStyle(DWORD style) {
     // Without automatic horizontal scrolling a multi-line edit box breaks lines at its edge.
@@ -290,6 +251,8 @@ void TextView::ApplyExStyle(DWORD exStyle) {
 }
 
 std::string TextView::Text() const {
+    if (m_held)
+        return {};
     if (std::size_t(m_store.Size()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
     return BytesOf(0, m_store.Size(), "\r\n");
@@ -316,6 +279,12 @@ std::string TextView::BytesOf(qsizetype start, qsizetype end, const char* lineBr
 }
 
 void TextView::SetText(std::string_view text) {
+    if (text.empty() && IsWholeTextOnClipboard()) {
+        HoldText();
+        return;
+    }
+    m_held = false;
+    ForgetWholeCopy();
     if (text.size() >= layer::LONG_TEXT || std::size_t(m_store.Size()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
     // The old text goes first, so that never two large texts are held at once.
@@ -336,6 +305,7 @@ void TextView::SetText(std::string_view text) {
         QAccessibleEvent changed(this, QAccessible::TextUpdated);
         QAccessible::updateAccessibility(&changed);
     }
+    emit Changed();
 }
 
 QString TextView::TextRange(qsizetype start, qsizetype end) const {
@@ -415,6 +385,7 @@ void TextView::Replace(qsizetype start, qsizetype end, QString text, bool keepUn
 }
 
 void TextView::TextChanged(qsizetype start, qsizetype end, qsizetype inserted) {
+    ForgetWholeCopy();
     if (QAccessible::isActive()) {
         if (end > start) {
             QAccessibleTextRemoveEvent removed(this, int(start), QString());
@@ -426,6 +397,7 @@ void TextView::TextChanged(qsizetype start, qsizetype end, qsizetype inserted) {
         }
     }
     CaretChanged();
+    emit Changed();
 }
 
 void TextView::Undo() {
@@ -447,6 +419,9 @@ void TextView::Copy() {
         return;
     if (std::size_t(SelectionEnd() - SelectionStart()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
+    // Before the copy: the clipboard reports it at once, and Auto Paste may paste it back.
+    const bool whole = SelectionStart() == 0 && SelectionEnd() == m_store.Size();
+    g_wholeCopier = whole ? this : nullptr;
     // The desktop's clipboard carries LF line breaks, which the box holds already.
     layer::SetClipboardText(BytesOf(SelectionStart(), SelectionEnd(), "\n"),
                             m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None);
@@ -460,6 +435,14 @@ void TextView::Cut() {
 }
 
 void TextView::Paste() {
+    if (std::exchange(m_held, false)) {
+        if (!m_readOnly && IsWholeTextOnClipboard()) {
+            KeepHeldTextAsPasted();
+            return;
+        }
+        ForgetWholeCopy();
+        SetText({});
+    }
     if (m_readOnly)
         return;
     const std::string text = layer::ClipboardText();
@@ -470,6 +453,48 @@ void TextView::Paste() {
     QString pasted = ToQt(text);
     FromClipboardText(pasted);
     Replace(SelectionStart(), SelectionEnd(), std::move(pasted));
+}
+
+// ---- The program's own copy pasted back
+
+// Auto Paste of the program's own copy empties the box (SetText("")) and pastes the clipboard's
+// text, which is the box's own whole text: the text stays where it is, set aside as held, and
+// the paste that follows at once only moves the caret. Whatever else comes first empties the
+// box as it was told.
+
+bool TextView::IsWholeTextOnClipboard() const {
+    return g_wholeCopier == this && layer::clipboard::DesktopClipboard().HoldsOwnCopy();
+}
+
+void TextView::ForgetWholeCopy() {
+    if (g_wholeCopier == this)
+        g_wholeCopier = nullptr;
+}
+
+void TextView::HoldText() {
+    if (std::exchange(m_held, true))
+        return;
+    // Nothing but the paste that follows at once is meant to see the box full.
+    QTimer::singleShot(0, this, [this] { ReleaseHeld(); });
+}
+
+void TextView::ReleaseHeld() {
+    if (!std::exchange(m_held, false))
+        return;
+    ForgetWholeCopy();
+    SetText({});
+}
+
+void TextView::KeepHeldTextAsPasted() {
+    // As the paste would leave the box: the caret after the text, one step to undo that takes
+    // it all out; a secret stays one.
+    m_secretText = m_secretText || layer::HoldsOwnSecretCopy();
+    m_preedit.clear();
+    auto undo = std::make_unique<UndoStep>();
+    undo->insertedLength = m_store.Size();
+    undo->typing = m_store.Size() == 1;
+    m_undo = std::move(undo);
+    SetSelection(m_store.Size(), m_store.Size());
 }
 
 void TextView::Delete() {
@@ -1192,6 +1217,7 @@ void TextView::MoveCaretByKey(QKeyEvent* event, bool select, bool& handled) {
 // ---- Keyboard, mouse, menu, drop, input methods
 
 bool TextView::event(QEvent* event) {
+    ReleaseHeld();
     if (event->type() == QEvent::KeyPress) {
         // Tab types a tab here; only Ctrl+Tab leaves the box.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -1428,6 +1454,8 @@ LRESULT TextViewProcessing(const WindowRecord& record, UINT message, WPARAM wPar
     auto* edit = dynamic_cast<TextView*>(record.widget.data());
     if (!edit)
         return 0;
+    if (message != WM_PASTE)
+        edit->ReleaseHeld();
     switch (message) {
     case WM_PASTE:
         edit->Paste();

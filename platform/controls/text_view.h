@@ -21,6 +21,8 @@
 class QTextLayout;
 
 class TextView : public QAbstractScrollArea, public layer::ByteText {
+    Q_OBJECT
+
 public:
     explicit TextView(QWidget* parent);
     ~TextView() override;
@@ -65,11 +67,19 @@ public:
     void Paste();
     void Delete();
     void SelectAll() { SetSelection(0, m_store.Size()); }
+    // Any text held for the paste of the program's own copy (see text_view.cpp) is gone from
+    // now on.
+    void ReleaseHeld();
     void EnsureCaretVisible();
     // Where the caret is drawn, in the viewport's coordinates.
     QRect CaretRect() const;
     // The character at a point of the viewport (the nearest).
     qsizetype PositionAt(QPoint point) const;
+
+signals:
+    // The text changed: set anew, or a stretch of it replaced (typed, pasted, cut, dropped,
+    // undone). A move of the caret or the selection is no change.
+    void Changed();
 
 protected:
     bool event(QEvent* event) override;
@@ -140,6 +150,10 @@ private:
     qsizetype NextWord(qsizetype position) const;
     qsizetype PreviousWord(qsizetype position) const;
     void CaretChanged();
+    bool IsWholeTextOnClipboard() const;
+    void ForgetWholeCopy();
+    void HoldText();
+    void KeepHeldTextAsPasted();
     void ShowMenu(QPoint at);
     void RestartBlink();
 
@@ -159,6 +173,9 @@ private:
     bool m_secretText = false;
     bool m_caretShown = false;
     bool m_selecting = false;
+    // Emptied while the clipboard holds the box's own whole text: the text stays until the
+    // paste that puts it back, or until anything else looks.
+    bool m_held = false;
     QString m_preedit;
     int m_preeditCaret = 0;
     std::unique_ptr<UndoStep> m_undo;
