@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace layer::clipboard {
 
@@ -73,6 +74,11 @@ void AfterCopyArrives(std::function<void()> function) {
         // Never from inside the reader: function may copy, or bring up a dialog.
         QTimer::singleShot(0, qApp, function);
     });
+}
+
+void SayCopyIgnored(const std::string& why) {
+    std::fprintf(stderr, "%s: ignored a copy to the clipboard: %s\n",
+                 qUtf8Printable(QCoreApplication::applicationName()), why.c_str());
 }
 
 void Listen(Backend::Listener listener) {

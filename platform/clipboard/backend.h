@@ -2,8 +2,10 @@
 // what changed and to give and take the plain text, byte for byte.
 //
 // Implementations: X11 (x11_clipboard.h: XFixes and the layer's own reader, on a connection of
-// its own), Qt's own clipboard (qt_clipboard.h: any other platform, and the offscreen one of the
-// in-process tests), and whatever a test or a later platform installs with UseBackend.
+// its own), native Wayland with a data-control protocol (wayland_clipboard.h, on a Wayland
+// connection of its own), Qt's own clipboard (qt_clipboard.h: any other platform, Wayland
+// without data control, and the offscreen one of the in-process tests), and whatever a test
+// installs with UseBackend.
 //
 // The rules every backend keeps:
 // - Nothing waits on another program. A backend hears of a change, fetches its text in the
@@ -76,6 +78,10 @@ bool HoldsOwnSecretCopy();
 // (at start-up, the text that was on the clipboard already). Waits at most as long as one
 // read may take.
 void AfterCopyArrives(std::function<void()> function);
+
+// Says on stderr, in one line, that another program's copy was ignored, and why ("its text
+// ..."): a backend's word for a change it does not report.
+void SayCopyIgnored(const std::string& why);
 
 // The largest text one change may bring: far above any text a user copies (a long novel is
 // 1 to 2 MB, the largest texts the program is measured with are 50 MB), and it bounds what a

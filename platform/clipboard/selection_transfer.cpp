@@ -1,5 +1,7 @@
 #include "platform/clipboard/selection_transfer.h"
 
+#include "platform/clipboard/capped_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -69,7 +71,7 @@ SelectionTransfer::Step SelectionTransfer::TookFirst(const PropertyValue& value)
     // UTF-8 text is a list of bytes.
     if (value.format != 8)
         return Finish(Step::Broken);
-    if (!Append(value.bytes) || value.bytesAfter != 0)
+    if (!clipboard::AppendWithinCap(m_text, value.bytes, m_maxBytes) || value.bytesAfter != 0)
         return Finish(Step::TooLarge);
     return Finish(Step::Text);
 }
@@ -82,27 +84,10 @@ SelectionTransfer::Step SelectionTransfer::TookPiece(const PropertyValue& value)
         return Finish(Step::Text);
     if (value.format != 8)
         return Finish(Step::Broken);
-    if (!Append(value.bytes) || value.bytesAfter != 0)
+    if (!clipboard::AppendWithinCap(m_text, value.bytes, m_maxBytes) || value.bytesAfter != 0)
         return Finish(Step::TooLarge);
     m_phase = Phase::Pieces;
     return Step::Wait;
-}
-
-bool SelectionTransfer::Append(std::string_view bytes) {
-    if (bytes.size() > m_maxBytes - m_text.size())
-        return false;
-    const std::size_t need = m_text.size() + bytes.size();
-    // Grows as a string does, but never past the cap: the cap bounds the memory, not twice it.
-    // A string's own reserve may double what it held whatever it is asked for; a new string
-    // asked for more than twice its small capacity gets exactly that.
-    if (need > m_text.capacity()) {
-        std::string grown;
-        grown.reserve(std::min(std::max(need, 2 * m_text.capacity()), m_maxBytes));
-        grown.append(m_text);
-        m_text.swap(grown);
-    }
-    m_text.append(bytes);
-    return true;
 }
 
 std::uint32_t SelectionTransfer::ReadLength() const {

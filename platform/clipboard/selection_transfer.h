@@ -52,7 +52,6 @@ private:
     Step Finish(Step step);
     Step TookFirst(const PropertyValue& value);
     Step TookPiece(const PropertyValue& value);
-    bool Append(std::string_view bytes);
 
     std::uint32_t m_incrAtom;
     std::size_t m_maxBytes;

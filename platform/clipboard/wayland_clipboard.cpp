@@ -1,5 +1,6 @@
 #include "platform/clipboard/wayland_clipboard.h"
 
+#include "platform/clipboard/capped_text.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/data_control_probe.h"
 #include "platform/wayland/ext-data-control-v1-client-protocol.h"
@@ -278,8 +279,15 @@ void DataControlClipboard::DeviceFinished() {
 void DataControlClipboard::StartRead(Offer offer, const std::string& mimeType) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "%s: ignored a copy to the clipboard: no pipe to read it through\n",
-                     qUtf8Printable(QCoreApplication::applicationName()));
+        clipboard::SayCopyIgnored("no pipe to read it through");
+        Settled();
+        return;
+    }
+    // The reading end only: the writing end goes to the other program as it is.
+    if (!MakeNonBlocking(ends[0])) {
+        close(ends[0]);
+        close(ends[1]);
+        clipboard::SayCopyIgnored("its pipe cannot be read without waiting");
         Settled();
         return;
     }
@@ -287,7 +295,6 @@ void DataControlClipboard::StartRead(Offer offer, const std::string& mimeType) {
     Flush();
     // The request has taken its own copy of the writing end along.
     close(ends[1]);
-    MakeNonBlocking(ends[0]);
     m_read.emplace(
         Read{ends[0], new QSocketNotifier(ends[0], QSocketNotifier::Read, &m_context), {}});
     QObject::connect(m_read->notifier, &QSocketNotifier::activated, &m_context,
@@ -301,11 +308,12 @@ void DataControlClipboard::ReadMore() {
     for (int pieces = 0; m_read && pieces < 16; ++pieces) {
         const ssize_t got = read(m_read->fd, buffer, sizeof buffer);
         if (got > 0) {
-            if (m_read->bytes.size() + static_cast<std::size_t>(got) > m_maxBytes) {
+            if (!clipboard::AppendWithinCap(m_read->bytes,
+                                            std::string_view(buffer, static_cast<std::size_t>(got)),
+                                            m_maxBytes)) {
                 GiveUp("its text is larger than " + std::to_string(m_maxBytes >> 20) + " MiB");
                 return;
             }
-            m_read->bytes.append(buffer, static_cast<std::size_t>(got));
             continue;
         }
         if (got == 0) {
@@ -337,8 +345,7 @@ void DataControlClipboard::GiveUp(const std::string& why) {
     if (!m_read)
         return;
     Abandon();
-    std::fprintf(stderr, "%s: ignored a copy to the clipboard: %s\n",
-                 qUtf8Printable(QCoreApplication::applicationName()), why.c_str());
+    clipboard::SayCopyIgnored(why);
     Settled();
 }
 

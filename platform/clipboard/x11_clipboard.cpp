@@ -3,10 +3,8 @@
 #include "platform/clipboard/clipboard_text.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 
-#include <cstdio>
 #include <utility>
 
 namespace layer::x11 {
@@ -164,8 +162,7 @@ void X11Clipboard::GiveUp(const std::string& why) {
     if (!m_read && !m_readDue)
         return;
     Abandon();
-    std::fprintf(stderr, "%s: ignored a copy to the clipboard: %s\n",
-                 qUtf8Printable(QCoreApplication::applicationName()), why.c_str());
+    clipboard::SayCopyIgnored(why);
     Settled();
 }
 

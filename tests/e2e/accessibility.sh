@@ -5,19 +5,12 @@
 # It needs a session bus with the accessibility bus on it; without one, it runs itself again
 # under dbus-run-session, which starts both.
 set -euo pipefail
-if [ -z "${DBUS_SESSION_BUS_ADDRESS-}" ]; then
-    exec dbus-run-session -- "$0" "$@"
-fi
 . "$(dirname "$0")/lib.sh"
+e2e_session_bus "$@"
 [ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
-# The system's Python, which python3-pyatspi belongs to.
-python=/usr/bin/python3
-"$python" -c 'import pyatspi' 2>/dev/null ||
-    fail "python3-pyatspi is not installed (scripts/setup test installs it)"
+use_atspi
 
 work=$(mktemp -d "$XDG_RUNTIME_DIR/accessibility.XXXXXX")
-# Qt speaks AT-SPI only when a screen reader is on, or when told to.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # expect_tree WINDOW: the window's tree as AT-SPI gives it is the text on standard input.
 expect_tree() {
@@ -26,11 +19,6 @@ expect_tree() {
         fail "AT-SPI does not show the window '$1'"
     diff -u "$work/expected" "$work/tree" >&2 ||
         fail "the window '$1' shows screen readers other roles or names (- expected, + shown)"
-}
-
-# click WINDOW X Y: a left click at dialog units X, Y of the window (7 x 12 pixel base units).
-click() {
-    xdotool mousemove --window "$1" $(($2 * 7 / 4)) $(($3 * 12 / 8)) click 1
 }
 
 # First start: Quick Help over the main window.

@@ -9,7 +9,6 @@ set -euo pipefail
 work=$(mktemp -d "$XDG_RUNTIME_DIR/signals.XXXXXX")
 settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
 printf 'Meet me at the gate.' >"$work/message"
-click() { xdotool mousemove --window "$1" $(($2 * 7 / 4)) $(($3 * 12 / 8)) click 1; }
 pid=
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 

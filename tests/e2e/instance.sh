@@ -20,8 +20,6 @@ quick_help_off
 printf 'Meet me at the "old" gate, 10:30.\nBring the map!' >"$work/message"
 "$HUSHPAD_CLI" encrypt <"$work/message" >"$work/scrambled"
 
-# click WINDOW X Y: a left click at dialog units X, Y of the window's client area.
-click() { xdotool mousemove --window "$1" $(($2 * 7 / 4)) $(($3 * 12 / 8)) click 1; }
 main_windows() { e2e_search --name '^Hushpad!$' | wc -l; }
 application() {
     timeout 10 gdbus call --session --dest example.hushpad.Hushpad \

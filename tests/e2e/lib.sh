@@ -78,28 +78,38 @@ wait_for_window() {
     e2e_visible_windows "$name" | head -n 1
 }
 
-# clip_set TEXT: copy TEXT to the clipboard, exactly, as another program would.
-# clip_set < FILE: copy the file's bytes instead (for text an argument cannot
-# hold, such as NUL bytes or a large text).
-# xclip stays in the background serving the selection until something else
-# copies; its output goes to /dev/null so it does not hold the caller's pipes.
-clip_set() {
-    local file status=0
-    file=$(mktemp "${XDG_RUNTIME_DIR:-/tmp}/clip_set.XXXXXX")
-    if [ $# -gt 0 ]; then
-        printf '%s' "$1" >"$file"
+# e2e_copy HOLDS COPY-COMMAND... [-- TEXT]: copy TEXT (without it, standard input's bytes)
+# with COPY-COMMAND, which reads them on its standard input, and wait until HOLDS FILE says
+# the clipboard has them: a copying program can return before its background copy has taken
+# the clipboard over. For clip_set and wl_set.
+e2e_copy() {
+    local holds=$1 file status=0 command=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        command+=("$1")
+        shift
+    done
+    file=$(mktemp "${XDG_RUNTIME_DIR:-/tmp}/copy.XXXXXX")
+    if [ $# -gt 1 ]; then
+        printf '%s' "$2" >"$file"
     else
         cat >"$file"
     fi
-    timeout $e2e_client_timeout xclip -selection clipboard -i <"$file" >/dev/null 2>&1 || status=$?
-    # xclip can return before its background copy has taken the clipboard over.
-    if [ $status -eq 0 ] && ! wait_until clip_holds "$file"; then
-        echo "${0##*/}: clip_set: the clipboard did not take the text" >&2
+    timeout $e2e_client_timeout "${command[@]}" <"$file" >/dev/null 2>&1 || status=$?
+    if [ $status -eq 0 ] && ! wait_until "$holds" "$file"; then
+        echo "${0##*/}: ${command[0]}: the clipboard did not take the text" >&2
         status=1
     fi
     rm -f "$file"
     return $status
 }
+
+# clip_set TEXT: copy TEXT to the clipboard, exactly, as another program would.
+# clip_set < FILE: copy the file's bytes instead (for text an argument cannot
+# hold, such as NUL bytes or a large text).
+# xclip stays in the background serving the selection until something else
+# copies; its output goes to /dev/null so it does not hold the caller's pipes.
+clip_set() { e2e_copy clip_holds xclip -selection clipboard -i -- "$@"; }
 
 # clip_holds FILE: the clipboard's text is FILE's bytes.
 clip_holds() {
@@ -215,22 +225,7 @@ close_hushpad() {
 # wl_set TEXT: copy TEXT on Wayland, exactly, as another program would; wl_set < FILE copies
 # the file's bytes instead. wl-copy stays in the background serving the text until something
 # else copies; its output goes to /dev/null so it does not hold the caller's pipes.
-wl_set() {
-    local file status=0
-    file=$(mktemp "${XDG_RUNTIME_DIR:-/tmp}/wl_set.XXXXXX")
-    if [ $# -gt 0 ]; then
-        printf '%s' "$1" >"$file"
-    else
-        cat >"$file"
-    fi
-    timeout $e2e_client_timeout wl-copy --type text/plain <"$file" >/dev/null 2>&1 || status=$?
-    if [ $status -eq 0 ] && ! wait_until wl_clipboard_holds "$file"; then
-        echo "${0##*/}: wl_set: the clipboard did not take the text" >&2
-        status=1
-    fi
-    rm -f "$file"
-    return $status
-}
+wl_set() { e2e_copy wl_clipboard_holds wl-copy --type text/plain -- "$@"; }
 
 # wl_get: print the clipboard's UTF-8 text on stdout, byte for byte; non-zero when there is
 # none.
@@ -280,3 +275,32 @@ wait_for_sway_window() {
     fi
     sway_window "$1"
 }
+
+# --- Over AT-SPI, as a screen reader sees the program.
+
+# e2e_session_bus ARGUMENT...: the script runs on a session bus of its own, with the
+# accessibility bus on it: without one, it runs itself again under dbus-run-session, which
+# starts both. Call it with the script's arguments.
+e2e_session_bus() {
+    if [ -z "${DBUS_SESSION_BUS_ADDRESS-}" ]; then
+        exec dbus-run-session -- "$0" "$@"
+    fi
+}
+
+# use_atspi: fails the test unless the system's Python (which python3-pyatspi belongs to,
+# in $python from now on) can speak AT-SPI, and makes the program speak it (Qt does only when
+# a screen reader is on, or when told to).
+use_atspi() {
+    python=/usr/bin/python3
+    "$python" -c 'import pyatspi' 2>/dev/null ||
+        fail "python3-pyatspi is not installed (scripts/setup test installs it)"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# box_has TEXT: the main window's text box holds TEXT somewhere, as a screen reader reads it
+# (what it holds is left in $work/box). box_empty: it holds nothing.
+box_read() {
+    "$python" "$(dirname "$0")/atspi-text" Hushpad 'Hushpad!' >"${work:?}/box" 2>/dev/null
+}
+box_has() { box_read && grep -qF -- "$1" "$work/box"; }
+box_empty() { box_read && [ ! -s "$work/box" ]; }

@@ -13,7 +13,6 @@ settings=$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg
 mkdir -p "$XDG_CONFIG_HOME/Tallowmere"
 printf '[Settings]\n"ShowQHelp"=dword:00000000\n"AutoCopy"=dword:00000000\n' >"$settings"
 printf 'Meet me at the gate.' >"$work/message"
-click() { xdotool mousemove --window "$1" $(($2 * 7 / 4)) $(($3 * 12 / 8)) click 1; }
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 

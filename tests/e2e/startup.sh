@@ -6,8 +6,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
 
-mkdir -p "$XDG_CONFIG_HOME/Tallowmere"
-printf '[Settings]\n"ShowQHelp"=dword:00000000\n' >"$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg"
+quick_help_off
 
 start_hushpad "$XDG_RUNTIME_DIR/hushpad.log"
 trap 'kill "$pid" 2>/dev/null || true' EXIT

@@ -31,11 +31,6 @@ DBUS_SESSION_BUS_ADDRESS=$bus_address "$python" "$(dirname "$0")/sni-host" >"$wo
 pids+=($!)
 wait_until grep -qx READY "$work/watcher" || fail "the host did not come up: $(cat "$work/watcher")"
 
-# click WINDOW X Y: a left click at dialog units X, Y of the window's client area (the dialog
-# font's base units are 7 x 12 pixels).
-click() {
-    xdotool mousemove --window "$1" $(($2 * 7 / 4)) $(($3 * 12 / 8)) click 1
-}
 # auto_copy_on: Auto Copy, off in the settings, checked by a click in the window $wid. The
 # program then copies the text box (which Auto Paste filled), which shows the click was taken.
 auto_copy_on() {

@@ -6,23 +6,14 @@
 # at the 64 MiB cap, saying so once on its error output, keeps the box as it was, and follows
 # the next copy as before.
 set -euo pipefail
-if [ -z "${DBUS_SESSION_BUS_ADDRESS-}" ]; then
-    exec dbus-run-session -- "$0" "$@"
-fi
 . "$(dirname "$0")/lib.sh"
+e2e_session_bus "$@"
 [ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
 source_program=${1:?usage: wayland-hostile-source.sh WAYLAND_SOURCE}
-python=/usr/bin/python3
-"$python" -c 'import pyatspi' 2>/dev/null ||
-    fail "python3-pyatspi is not installed (scripts/setup test installs it)"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+use_atspi
 
 work=$(mktemp -d "$XDG_RUNTIME_DIR/hostile.XXXXXX")
 quick_help_off
-box_has() {
-    "$python" "$(dirname "$0")/atspi-text" Hushpad 'Hushpad!' >"$work/box" 2>/dev/null &&
-        grep -qF -- "$1" "$work/box"
-}
 said() { grep -cF -- "$1" "$work/hushpad.log" || true; }
 copied() { grep -q '^copied$' "$work/source.out"; }
 

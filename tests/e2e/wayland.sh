@@ -7,28 +7,14 @@
 # right after a copy works on that copy. The box is read as a screen reader reads it, over
 # AT-SPI.
 set -euo pipefail
-if [ -z "${DBUS_SESSION_BUS_ADDRESS-}" ]; then
-    exec dbus-run-session -- "$0" "$@"
-fi
 . "$(dirname "$0")/lib.sh"
+e2e_session_bus "$@"
 [ -x "$HUSHPAD" ] || fail "the program is not built: $HUSHPAD"
-python=/usr/bin/python3
-"$python" -c 'import pyatspi' 2>/dev/null ||
-    fail "python3-pyatspi is not installed (scripts/setup test installs it)"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+use_atspi
 
 work=$(mktemp -d "$XDG_RUNTIME_DIR/wayland.XXXXXX")
 quick_help_off
 
-# box_has TEXT: the text box holds TEXT somewhere (what it holds is left in $work/box).
-box_has() {
-    "$python" "$(dirname "$0")/atspi-text" Hushpad 'Hushpad!' >"$work/box" 2>/dev/null &&
-        grep -qF -- "$1" "$work/box"
-}
-box_empty() {
-    "$python" "$(dirname "$0")/atspi-text" Hushpad 'Hushpad!' >"$work/box" 2>/dev/null &&
-        [ ! -s "$work/box" ]
-}
 # run_command ARGUMENT: the running Hushpad runs a command from the command line, and says nothing.
 run_command() {
     local code=0
