@@ -1,12 +1,11 @@
-// The text box's decoding of the clipboard's bytes and the program's, under any bytes: whatever
-// goes in comes back out byte for byte, by either convention, also when it comes out a piece at
-// a time; only LF (clipboard) and CR LF (program) become line breaks, and nothing else reaches
-// the box as one.
+// The text box's decoding of the clipboard's bytes and the program's (its text store's
+// AssignBytes), under any bytes: whatever goes in comes back out byte for byte, by either
+// convention, also when it comes out a piece at a time; only LF (clipboard) and CR LF (program)
+// become line breaks.
 //
-// Input: any bytes. The box is modelled as the text view holds its text: decoded, converted in
-// place, with one LF for each line break; it reads a stretch back by putting the convention's
-// line break in place of each LF, then the stand-ins' characters in place of them.
-#include "platform/controls/box_text.h"
+// Input: any bytes. A stretch of the store reads back as the text view reads it: the
+// convention's line break in place of each LF, then each stand-in's character in its place.
+#include "platform/controls/text_store.h"
 #include "platform/text/qt_text.h"
 
 #include <algorithm>
@@ -20,37 +19,38 @@
 namespace {
 
 using layer::FromQt;
-using layer::ToQt;
-using namespace layer::edit;
+using layer::TextStore;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "clipboard_text: %s\n", what);
     std::abort();
 }
 
-// What the box holds after the text came in; a CR in it would not be a character of its own.
-QString Held(QString text) {
+// The store's whole text after it took these bytes; a CR in it would be no character of its
+// own.
+QString Stored(std::string_view bytes, TextStore::Breaks breaks) {
+    TextStore store;
+    store.AssignBytes(bytes, breaks, TextStore::GapAt::Start);
+    QString text = store.Slice(0, store.Size());
     if (text.contains(u'\r'))
         Fail("a CR reached the box as itself");
+    if (store.LineCount() != text.count(u'\n') + 1)
+        Fail("the store's lines are not its line breaks");
     return text;
-}
-
-QString FromClipboard(std::string_view bytes) {
-    QString text = ToQt(bytes);
-    FromClipboardText(text);
-    return Held(std::move(text));
-}
-
-QString FromProgram(std::string_view bytes) {
-    QString text = ToQt(bytes);
-    FromWindowText(text);
-    return Held(std::move(text));
 }
 
 std::string Read(QString piece, const char* lineBreak) {
     if (std::string_view(lineBreak) != "\n")
         piece.replace(u'\n', QString::fromLatin1(lineBreak));
-    WithoutStandIns(piece);
+    // A stand-in is a low surrogate without its high half; the second half of a pair stays.
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        if (piece[i].isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate())
+            ++i;
+        else if (piece[i] == QChar(layer::LONE_CR))
+            piece[i] = u'\r';
+        else if (piece[i] == QChar(layer::LONE_LF))
+            piece[i] = u'\n';
+    }
     return FromQt(piece);
 }
 
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype cut = size ? data[0] : 0;
 
     // From the clipboard: each LF is a line break, and comes back as one.
-    const QString fromClipboard = FromClipboard(bytes);
+    const QString fromClipboard = Stored(bytes, TextStore::Breaks::Lf);
     if (LineBreaks(fromClipboard) != std::size_t(std::count(bytes.begin(), bytes.end(), '\n')))
         Fail("not one line break for each LF on the clipboard");
     if (InPieces(fromClipboard, cut, "\n") != bytes)
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("the clipboard's LF did not read as CR LF in the program");
 
     // From the program: CR LF is a line break.
-    const QString fromProgram = FromProgram(bytes);
+    const QString fromProgram = Stored(bytes, TextStore::Breaks::CrLf);
     if (LineBreaks(fromProgram) !=
         Replaced(bytes, "\r\n", "\x01\x02").size() - Replaced(bytes, "\r\n", "\x01").size())
         Fail("not one line break for each CR LF of the program");

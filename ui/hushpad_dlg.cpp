@@ -456,6 +456,7 @@ void CHushpadDlg::TransformText(bool encrypt) {
         std::optional<std::string> result = encrypt ? SealText(text) : OpenSealedBlock(text);
         if (!result)
             return;
+        text.Empty();
         ShowResult(CString(std::move(*result)), !encrypt);
         return;
     }
@@ -467,13 +468,18 @@ void CHushpadDlg::TransformText(bool encrypt) {
         AfxMessageBox(refusal, MB_ICONEXCLAMATION);
         return;
     }
+    // A large text is held once by the box: the copy read from it goes before the result
+    // goes in.
+    text.Empty();
     ShowResult(CString(std::move(*result)), !encrypt);
 }
 
 // What Decrypt! gives is a secret: its copies are marked, so that clipboard managers keep it
 // out of their history. What Encrypt! gives is meant to travel.
-void CHushpadDlg::ShowResult(const CString& result, bool secret) {
+void CHushpadDlg::ShowResult(CString result, bool secret) {
     m_editText.SetWindowText(result);
+    // The box has it now; the copy to the clipboard is read from the box.
+    result.Empty();
     m_editText.MarkTextSecret(secret);
     if (IsChecked(IDC_AUTOCOPY))
         CopyToClipboard();

@@ -48,7 +48,6 @@ public:
     // The connection's socket, for the event loop to watch.
     int FileDescriptor() const;
 
-    const std::vector<Global>& Globals() const { return m_globals; }
     // The global of that interface, or null when the compositor offers none.
     const Global* Find(std::string_view interface) const;
 

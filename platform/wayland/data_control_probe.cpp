@@ -4,13 +4,10 @@
 
 namespace layer::wayland {
 
-bool OffersDataControl(const Connection& connection) {
-    return connection.Find(EXT_DATA_CONTROL.manager) || connection.Find(WLR_DATA_CONTROL.manager);
-}
-
 bool CompositorOffersDataControl(std::chrono::milliseconds timeout) {
     Connection connection;
-    return connection.RoundTrip(timeout) && OffersDataControl(connection);
+    return connection.RoundTrip(timeout) &&
+           (connection.Find(EXT_DATA_CONTROL.manager) || connection.Find(WLR_DATA_CONTROL.manager));
 }
 
 } // namespace layer::wayland

@@ -7,8 +7,6 @@
 
 namespace layer::wayland {
 
-class Connection;
-
 // The protocols, newest first, with the interface version the layer asks for.
 struct DataControlProtocol {
     std::string_view manager;
@@ -20,8 +18,6 @@ constexpr DataControlProtocol WLR_DATA_CONTROL = {"zwlr_data_control_manager_v1"
 // How long start-up waits for the compositor's list of globals.
 constexpr std::chrono::milliseconds PROBE_TIMEOUT{500};
 
-// Whether the connection's compositor offers either manager (its globals already read).
-bool OffersDataControl(const Connection& connection);
 // Asks the compositor WAYLAND_DISPLAY names, on a connection of its own that lasts only the
 // question. False when there is none, it offers neither manager, or it did not answer in time.
 bool CompositorOffersDataControl(std::chrono::milliseconds timeout = PROBE_TIMEOUT);

@@ -24,10 +24,6 @@ mkdir -p "$XDG_CONFIG_HOME/Tallowmere"
 printf '[Settings]\n"ShowQHelp"=dword:00000000\n"AutoPaste"=dword:00000001\n"AutoCopy"=dword:00000001\n' \
     >"$XDG_CONFIG_HOME/Tallowmere/Hushpad.reg"
 
-peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$pid/status"; }
-# The peak from now on (writing 5 to clear_refs sets it to what the program holds now).
-reset_peak() { echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true; }
-rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # Lines the program wrote about clipboard transfers it gave up on.
 given_up() { grep -c 'ignored a copy' "$work/hushpad.log" || true; }

@@ -191,6 +191,14 @@ menu_open() {
     return 1
 }
 
+# What the program $pid holds in memory, in kB: peak_kb its peak (since reset_peak, which sets
+# it to what it holds now), rss_kb what it holds now. Under AddressSanitizer, freed memory
+# waits in a quarantine and counts as held: a script that measures starts the program with
+# quarantine_size_mb=0 in ASAN_OPTIONS.
+peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$pid/status"; }
+reset_peak() { echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true; }
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
+
 # click WINDOW X Y: a left click at dialog units X, Y of the window's client area, converted
 # with the dialog font's base units (7 x 12 pixels).
 click() {
