@@ -425,13 +425,13 @@ std::optional<std::string> CHushpadDlg::OpenSealedBlock(const CString& text) {
         AfxMessageBox(CString(seal::ProblemText(opened.failure.problem)), MB_ICONEXCLAMATION);
         return std::nullopt;
     }
-    // Sealed with the desktop's line breaks: each LF becomes a line break of the box again (a
-    // CR LF that was sealed as it is stays one). The text around the block stays as it was.
+    // Sealed with the desktop's line breaks, so read as a copy is read: each LF becomes a line
+    // break of the box again, and a CR is a character of its own, also before an LF. Sealing
+    // again then gives the same bytes. The text around the block stays as it was.
     std::string result(whole.substr(0, block.begin));
     result.reserve(whole.size() + opened.plaintext.size() * 2);
-    for (std::size_t at = 0; at < opened.plaintext.size(); ++at) {
-        const char c = opened.plaintext[at];
-        if (c == '\n' && (at == 0 || opened.plaintext[at - 1] != '\r'))
+    for (const char c : opened.plaintext) {
+        if (c == '\n')
             result += '\r';
         result += c;
     }

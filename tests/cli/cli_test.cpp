@@ -729,14 +729,6 @@ TEST_F(CliTest, HelpToAFullDiskFails) {
 
 // ---- The age format --------------------------------------------------------------------------
 
-// Lines of text, as a message would be.
-std::string Lines(std::size_t size) {
-    std::string text;
-    while (text.size() < size)
-        text += "line " + std::to_string(text.size()) + " of a message\n";
-    return text.substr(0, size);
-}
-
 struct AgeCase {
     const char* name;
     std::string plaintext;
@@ -752,12 +744,12 @@ void PrintTo(const AgeCase& c, std::ostream* out) {
 const AgeCase AGE_CASES[] = {
     {"Empty", "", "my own key"},
     {"OneByte", "x", "Schl\xc3\xbcssel \xe2\x9c\x93"},
-    {"ChunkLessOne", Lines(65535), "\xe9t\xe9 in Latin-1"},
-    {"Chunk", Lines(65536), "my own key"},
-    {"ChunkAndOne", Lines(65537), "Schl\xc3\xbcssel \xe2\x9c\x93"},
-    {"OneMiB", Lines(1 << 20), "\xe9t\xe9 in Latin-1"},
+    {"ChunkLessOne", fixtures::MessageLines(65535), "\xe9t\xe9 in Latin-1"},
+    {"Chunk", fixtures::MessageLines(65536), "my own key"},
+    {"ChunkAndOne", fixtures::MessageLines(65537), "Schl\xc3\xbcssel \xe2\x9c\x93"},
+    {"OneMiB", fixtures::MessageLines(1 << 20), "\xe9t\xe9 in Latin-1"},
     {"BinaryBytes", MostlyPrintable(300000, 9), "tab\tinside"},
-    {"CrLfKey", Lines(70000), "first line\r\nsecond line\r\n", false},
+    {"CrLfKey", fixtures::MessageLines(70000), "first line\r\nsecond line\r\n", false},
 };
 
 class CliAgeTest : public CliTest, public ::testing::WithParamInterface<AgeCase> {};
