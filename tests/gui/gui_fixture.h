@@ -25,6 +25,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -156,6 +157,14 @@ public:
     CHushpadDlg* m_window = nullptr;
     HWND m_windowHandle = nullptr;
 };
+
+// Where each row on screen starts in the box's text, for every row of the text.
+inline std::vector<qsizetype> RowStarts(const TextView* box) {
+    std::vector<qsizetype> starts;
+    for (qsizetype row = 0; row < box->RowCount(); ++row)
+        starts.push_back(box->RowStart(row));
+    return starts;
+}
 
 inline std::string ClipboardText() {
     return QGuiApplication::clipboard()->text().toUtf8().toStdString();

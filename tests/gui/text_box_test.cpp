@@ -53,13 +53,6 @@ public:
     std::pair<qsizetype, qsizetype> Selection() const {
         return {TextBox()->AnchorPosition(), TextBox()->CaretPosition()};
     }
-    // Where each row on screen starts in the text, for every row of the text.
-    std::vector<qsizetype> RowStarts() const {
-        std::vector<qsizetype> starts;
-        for (qsizetype row = 0; row < TextBox()->RowCount(); ++row)
-            starts.push_back(TextBox()->RowStart(row));
-        return starts;
-    }
 };
 
 TEST_F(TextBoxTest, OnlyCrLfIsALineBreakAndALoneCrOrLfComesBackAsItself) {
@@ -289,7 +282,7 @@ TEST_F(TextBoxTest, WordWrapBreaksAtTheEdgeAndLongWordsAnywhere) {
         SetText(text);
         QCoreApplication::processEvents();
         TextBox()->viewport()->repaint();
-        const std::vector<qsizetype> rows = RowStarts();
+        const std::vector<qsizetype> rows = RowStarts(TextBox());
         EXPECT_GT(rows.size(), 3u) << "the line breaks into rows at the box's edge";
         bool insideWord = false;
         for (std::size_t i = 1; i < rows.size(); ++i)
@@ -308,7 +301,7 @@ TEST_F(TextBoxTest, WithoutWrapEachLineIsOneRowAndScrollsSideways) {
         text += "line " + std::to_string(i) + " " + std::string(std::size_t(i) * 20, 'w') + "\r\n";
     SetText(text);
     QCoreApplication::processEvents();
-    EXPECT_EQ(RowStarts().size(), 41u);
+    EXPECT_EQ(RowStarts(TextBox()).size(), 41u);
     EXPECT_GT(TextBox()->horizontalScrollBar()->maximum(), 0) << "a line longer than the box";
     EXPECT_GT(TextBox()->verticalScrollBar()->maximum(), 0) << "more lines than the box shows";
     EXPECT_EQ(TextBox()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
