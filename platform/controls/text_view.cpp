@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLayout>
@@ -1467,20 +1469,113 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    const QPoint point = event->position().toPoint();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // A press on the selection may start dragging it; without a drag, the caret goes where
+    // the button is released.
+    m_drag.pressed = !shift && IsOnSelection(point);
+    if (m_drag.pressed) {
+        m_drag.from = point;
+        return;
+    }
+    MoveCaret(PositionAt(point), shift);
     m_selecting = true;
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton))
         return;
-    MoveCaret(PositionAt(event->position().toPoint()), true);
+    const QPoint point = event->position().toPoint();
+    if (m_drag.pressed) {
+        if ((point - m_drag.from).manhattanLength() >= QApplication::startDragDistance()) {
+            m_drag.pressed = false;
+            DragSelection();
+        }
+        return;
+    }
+    if (m_selecting)
+        MoveCaret(PositionAt(point), true);
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        if (std::exchange(m_drag.pressed, false))
+            MoveCaret(PositionAt(event->position().toPoint()), false);
         m_selecting = false;
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+bool TextView::IsOnSelection(QPoint point) const {
+    if (!HasSelection())
+        return false;
+    const qsizetype position = PositionAt(point);
+    if (position < SelectionStart() || position > SelectionEnd())
+        return false;
+    // The nearest position may lie at the selection's edge while the point is beside it, or
+    // below the last row: the point must be on the selected part of its row.
+    const qsizetype rowIndex = RowOf(position);
+    const int top = int(rowIndex - TopRow()) * RowHeight() + MARGIN / 2;
+    if (point.y() < top || point.y() >= top + RowHeight())
+        return false;
+    const Row row = RowAt(rowIndex);
+    const qsizetype from = std::max(SelectionStart(), row.start);
+    const qsizetype to = std::min(SelectionEnd(), row.end);
+    if (from > to)
+        return false;
+    const double x = point.x() - MARGIN + horizontalScrollBar()->value();
+    const double left = RowX(row, from);
+    const double right = RowX(row, to);
+    return x >= std::min(left, right) && x <= std::max(left, right);
+}
+
+void TextView::DragSelection() {
+    // The drag carries exactly what a copy would, with the mark of a secret where it belongs.
+    m_drag.start = SelectionStart();
+    m_drag.end = SelectionEnd();
+    m_drag.text = TextRange(m_drag.start, m_drag.end);
+    m_drag.droppedHere = false;
+    m_drag.running = true;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(
+        layer::TextData(BytesOf(m_drag.start, m_drag.end, "\n"),
+                        m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None));
+    // Moved unless the box is read-only or the user asks for a copy (Ctrl).
+    const QPointer<TextView> self(this);
+    const Qt::DropAction action = m_readOnly
+                                      ? drag->exec(Qt::CopyAction, Qt::CopyAction)
+                                      : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (!self)
+        return;
+    m_drag.running = false;
+    // Moved elsewhere: the text goes from here, unless it changed meanwhile. A drop in this
+    // box moved it already.
+    if (action == Qt::MoveAction && !m_drag.droppedHere && !m_readOnly &&
+        TextRange(m_drag.start, m_drag.end) == m_drag.text)
+        Replace(m_drag.start, m_drag.end, {});
+    m_drag.text.clear();
+}
+
+void TextView::DropDragged(QDropEvent* event, qsizetype position) {
+    // As text editors do: moved (one edit, which one undo takes back), or copied with Ctrl;
+    // dropped on itself, it stays. The dropped text is selected.
+    m_drag.droppedHere = true;
+    const qsizetype start = m_drag.start;
+    const qsizetype end = m_drag.end;
+    const QString& text = m_drag.text;
+    const bool copy = event->proposedAction() == Qt::CopyAction;
+    if (copy) {
+        Replace(position, position, text);
+        SetSelection(position, position + text.size());
+    } else if (position > end) {
+        Replace(start, position, TextRange(end, position) + text);
+        SetSelection(position - text.size(), position);
+    } else if (position < start) {
+        Replace(position, end, text + TextRange(position, start));
+        SetSelection(position, position + text.size());
+    }
+    event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -1538,9 +1633,16 @@ void TextView::dragMoveEvent(QDragMoveEvent* event) {
 void TextView::dropEvent(QDropEvent* event) {
     if (m_readOnly || !event->mimeData()->hasText())
         return;
+    const qsizetype position = PositionAt(event->position().toPoint());
+    // The box's own selection, dragged here while it is unchanged.
+    if (m_drag.running && event->source() == this &&
+        TextRange(m_drag.start, m_drag.end) == m_drag.text) {
+        DropDragged(event, position);
+        setFocus();
+        return;
+    }
     // A drop takes the dropped text's bytes, at the place it was dropped.
     const std::string text = layer::TextOf(*event->mimeData());
-    const qsizetype position = PositionAt(event->position().toPoint());
     m_caret = m_anchor = position;
     QString dropped = ToQt(text);
     FromClipboardText(dropped);

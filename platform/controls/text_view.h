@@ -162,6 +162,10 @@ private:
     void HoldText();
     void KeepHeldTextAsPasted();
     void ShowMenu(QPoint at);
+    // Dragging the selection out of the box, or within it.
+    bool IsOnSelection(QPoint point) const;
+    void DragSelection();
+    void DropDragged(QDropEvent* event, qsizetype position);
     void RestartBlink();
 
     layer::TextStore m_store;
@@ -180,6 +184,16 @@ private:
     bool m_secretText = false;
     bool m_caretShown = false;
     bool m_selecting = false;
+    // A press on the selection, and the drag it may start: what it carries, from where.
+    struct {
+        bool pressed = false;
+        QPoint from;
+        bool running = false;
+        bool droppedHere = false;
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QString text;
+    } m_drag;
     // Emptied while the clipboard holds the box's own whole text: the text stays until the
     // paste that puts it back, or until anything else looks.
     bool m_held = false;

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -210,6 +211,70 @@ TEST_F(TextBoxTest, TheContextMenuOffersTheEditCommands) {
             items << action->text().split(u'\t').first().remove(u'&');
     menu->close();
     EXPECT_EQ(items, QStringList({"Undo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
+}
+
+TEST_F(TextBoxTest, APressOnTheSelectionPlacesTheCaretOnRelease) {
+    SetText("alpha beta gamma");
+    TextBox()->setFocus();
+    QWidget* viewport = TextBox()->viewport();
+    const QPoint inBeta = PointOf(8);
+    const QPoint inGamma = PointOf(13);
+    Select(6, 10);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, inBeta);
+    EXPECT_EQ(Selection(), Span(6, 10)) << "the press may start a drag: the selection stays";
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, inBeta);
+    EXPECT_EQ(Selection(), Span(8, 8)) << "released without moving: the caret goes there";
+
+    // Beside the selection a press places the caret at once, as ever.
+    Select(6, 10);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, inGamma);
+    EXPECT_EQ(Selection(), Span(13, 13));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, inGamma);
+}
+
+// Pressing on the selection and moving starts a drag of its text. Qt's offscreen platform has
+// no drag and drop: it ends every drag at once, dropped nowhere, so this test sees the drag the
+// box hands to Qt and that nothing is lost when it is dropped nowhere; where the text lands
+// (another program, or the box itself) is the end-to-end test's (tests/e2e/drag.sh, under a
+// real X server).
+TEST_F(TextBoxTest, DraggingTheSelectionHandsItsTextToQt) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        bool secret;
+        Qt::DropActions actions;
+    };
+    for (const Case& c : {Case{"editable", false, false, Qt::CopyAction | Qt::MoveAction},
+                          Case{"read-only: copied only", true, false, Qt::CopyAction},
+                          Case{"a secret", false, true, Qt::CopyAction | Qt::MoveAction}}) {
+        SCOPED_TRACE(c.what);
+        // "one", a line break, "two three": the selection "e", the break, "two".
+        SetText("one\r\ntwo three");
+        m_window->m_editText.MarkTextSecret(c.secret);
+        TextBox()->SetReadOnly(c.readOnly);
+        TextBox()->setFocus();
+        QWidget* viewport = TextBox()->viewport();
+        const QPoint from = PointOf(5);
+        const QPoint to = from + QPoint(QApplication::startDragDistance() + 5, 0);
+        Select(2, 7);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        // Qt deletes the drag once the event loop runs again.
+        const QDrag* drag = TextBox()->findChild<QDrag*>();
+        ASSERT_NE(drag, nullptr) << "the move started a drag";
+        const QMimeData* data = drag->mimeData();
+        EXPECT_EQ(data->data(QStringLiteral("text/plain")), QByteArray("e\ntwo"))
+            << "the selection with the clipboard's LF";
+        EXPECT_EQ(data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")), c.secret);
+        EXPECT_EQ(drag->supportedActions(), c.actions);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_EQ(Text(), "one\r\ntwo three") << "dropped nowhere, nothing goes";
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TextBox()->SetReadOnly(false);
+    }
 }
 
 TEST_F(TextBoxTest, DroppedTextGoesInWhereItIsDropped) {
