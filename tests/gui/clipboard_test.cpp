@@ -2,6 +2,7 @@
 #include "modal_steps.h"
 
 #include "cipher/cipher.h"
+#include "platform/controls/busy_cursor.h"
 
 #include <QImage>
 #include <QMenu>
@@ -329,26 +330,31 @@ TEST_F(GuiTest, TheTextBoxsOwnMenuAndKeysMoveTextThroughTheLayersClipboard) {
 
 TEST_F(GuiTest, EncryptWithAutoCopySetsTheBoxOnceWhateverAutoPasteSays) {
     // Auto Paste hears the program's own copy of the result: the box holds that text already,
-    // and is not set again.
+    // and is not set again. Also for a text long enough to show the busy cursor.
     WriteSettings("\"AutoCopy\"=dword:00000001\n\"AutoPaste\"=dword:00000001\n");
     Start();
-    const std::string plain = "a secret\r\nin two lines";
-    const std::string scrambled = *EncryptText(plain, m_window->m_strKey, StandardCipherTables());
-    int edits[2] = {};
-    for (const bool autoPaste : {true, false}) {
-        SCOPED_TRACE(autoPaste ? "Auto Paste on" : "Auto Paste off");
-        if (!autoPaste)
-            Click(IDC_AUTOPASTE); // off; rebuilds the box
-        ASSERT_EQ(Checked(IDC_AUTOPASTE), autoPaste);
-        SetText(plain);
-        QSignalSpy changes(TextBox(), &TextView::Changed);
-        Click(IDC_ENCRYPT);
-        EXPECT_EQ(Text(), scrambled);
-        EXPECT_EQ(ClipboardText(), WithLf(scrambled));
-        edits[autoPaste ? 0 : 1] = int(changes.count());
+    std::string longText;
+    while (longText.size() < 2 * layer::LONG_TEXT)
+        longText += "a line of a long text\r\n";
+    for (const std::string& plain : {std::string("a secret\r\nin two lines"), longText}) {
+        SCOPED_TRACE(plain.size());
+        const std::string scrambled =
+            *EncryptText(plain, m_window->m_strKey, StandardCipherTables());
+        int edits[2] = {};
+        for (const bool autoPaste : {true, false}) {
+            SCOPED_TRACE(autoPaste ? "Auto Paste on" : "Auto Paste off");
+            if (Checked(IDC_AUTOPASTE) != autoPaste)
+                Click(IDC_AUTOPASTE); // rebuilds the box
+            SetText(plain);
+            QSignalSpy changes(TextBox(), &TextView::Changed);
+            Click(IDC_ENCRYPT);
+            EXPECT_TRUE(Text() == scrambled);
+            EXPECT_TRUE(ClipboardText() == WithLf(scrambled));
+            edits[autoPaste ? 0 : 1] = int(changes.count());
+        }
+        EXPECT_EQ(edits[1], 1) << "Encrypt! sets the box once";
+        EXPECT_EQ(edits[0], edits[1]) << "Auto Paste of the program's own copy edited the box";
     }
-    EXPECT_EQ(edits[1], 1) << "Encrypt! sets the box once";
-    EXPECT_EQ(edits[0], edits[1]) << "Auto Paste of the program's own copy edited the box";
 }
 
 // A text just unscrambled is a secret: every copy of it carries the mark that keeps it out of
