@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "common/controls_shown.h"
+
 #include <array>
 
 namespace {
@@ -51,17 +53,7 @@ constexpr std::string_view HELP =
 // What the user gave, as it goes into a one-line message: control characters (a line break, a
 // terminal escape) are shown as \xNN.
 std::string Quoted(std::string_view argument) {
-    std::string quoted = "'";
-    for (const char c : argument) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            constexpr char HEX[] = "0123456789abcdef";
-            quoted += {'\\', 'x', HEX[byte >> 4], HEX[byte & 0xf]};
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
+    return "'" + WithControlsShown(argument) + "'";
 }
 
 CommandLine Problem(std::string problem) {

@@ -5,6 +5,7 @@
 #include "cli/startup_key.h"
 
 #include "cipher/cipher_stream.h"
+#include "common/controls_shown.h"
 #include "common/facts.h"
 #include "common/project.h"
 #include "platform/store/posix_io.h"
@@ -130,17 +131,7 @@ struct Failure {
 // One line on the error stream. A message quotes what the user gave (an argument, a path),
 // which may hold line breaks or terminal controls: those are shown as \xNN.
 void Say(int errFd, std::string_view message) {
-    std::string line = "hushpad-cli: ";
-    for (const char c : message) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            constexpr char HEX[] = "0123456789abcdef";
-            line += {'\\', 'x', HEX[byte >> 4], HEX[byte & 0xf]};
-        } else {
-            line += c;
-        }
-    }
-    layer::store::WriteAll(errFd, line + "\n");
+    layer::store::WriteAll(errFd, "hushpad-cli: " + WithControlsShown(message) + "\n");
 }
 
 [[noreturn]] void Fail(int exitCode, std::string message) {

@@ -6,6 +6,7 @@
 // Input: FLAGS CUTS[4] PASSPHRASE '\0' TEXT...
 // FLAGS bit 0 also seals TEXT and opens it again. CUTS seeds the lengths of the pieces.
 // Without a NUL the passphrase is empty.
+#include "fuzz/checks.h"
 #include "seal/age.h"
 #include "seal/armor.h"
 #include "seal/base64.h"
@@ -14,27 +15,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
 
 namespace {
 
+using fuzz::Expect;
+
 // Enough for scrypt to run, cheap enough for every input.
 constexpr int FUZZ_MAX_WORK_FACTOR = 4;
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "age_format_fuzzer: %s\n", what);
-    std::abort();
-}
-
-void Expect(bool condition, const char* what) {
-    if (!condition)
-        Fail(what);
-}
 
 std::size_t NextCut(std::minstd_rand& random, std::size_t left) {
     switch (random() % 3) {
@@ -116,20 +106,13 @@ void CheckBase64(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t HEADER = 5;
-    if (size < HEADER)
+    const std::optional<fuzz::KeyedText> input = fuzz::SplitKeyedText(data, size);
+    if (!input)
         return 0;
-    const std::uint8_t flags = data[0];
-    std::uint32_t cutSeed = 0;
-    std::memcpy(&cutSeed, data + 1, sizeof cutSeed);
-    std::string_view rest(reinterpret_cast<const char*>(data + HEADER), size - HEADER);
-    std::string_view passphrase;
-    if (const std::size_t end = rest.find('\0'); end != std::string_view::npos) {
-        passphrase = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
-    }
-    const std::string_view text = rest;
-    std::minstd_rand random(cutSeed);
+    const std::uint8_t flags = input->flags;
+    const std::string_view passphrase = input->key;
+    const std::string_view text = input->text;
+    std::minstd_rand random(input->cutSeed);
 
     const seal::OpenedText whole = seal::OpenText(text, passphrase, FUZZ_MAX_WORK_FACTOR);
     Expect(whole.opened || whole.plaintext.empty(), "a text that did not open gave plaintext");

@@ -8,14 +8,13 @@
 // CUTS seeds the chunk lengths and the alphabet. Without a NUL the key is empty.
 #include "cipher/cipher.h"
 #include "cipher/cipher_stream.h"
+#include "fuzz/checks.h"
 #include "reference_transform.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -27,15 +26,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "cipher_stream_fuzzer: %s\n", what);
-    std::abort();
-}
-
-void Expect(bool condition, const char* what) {
-    if (!condition)
-        Fail(what);
-}
+using fuzz::Expect;
 
 struct RandomTables {
     std::array<unsigned, CIPHER_TABLE_SIZE> alphabet{};
@@ -137,19 +128,13 @@ std::optional<std::string> WholeText(CipherDirection direction, std::string_view
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t HEADER = 5;
-    if (size < HEADER)
+    const std::optional<fuzz::KeyedText> input = fuzz::SplitKeyedText(data, size);
+    if (!input)
         return 0;
-    const std::uint8_t flags = data[0];
-    std::uint32_t cutSeed = 0;
-    std::memcpy(&cutSeed, data + 1, sizeof cutSeed);
-    std::string_view rest(reinterpret_cast<const char*>(data + HEADER), size - HEADER);
-    std::string_view key;
-    if (const std::size_t end = rest.find('\0'); end != std::string_view::npos) {
-        key = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
-    }
-    const std::string_view text = rest;
+    const std::uint8_t flags = input->flags;
+    const std::uint32_t cutSeed = input->cutSeed;
+    const std::string_view key = input->key;
+    const std::string_view text = input->text;
 
     const CipherDirection direction =
         (flags & 1) != 0 ? CipherDirection::Decrypt : CipherDirection::Encrypt;

@@ -6,20 +6,21 @@
 //     KIND SECTION '\0' NAME '\0' VALUE '\0' FILE...
 // KIND's low bit picks a number (0) or a text (1); a number is VALUE's first four bytes, least
 // significant first. Input with fewer than three NULs is all file, edited by DEFAULT_EDITS.
+#include "fuzz/checks.h"
 #include "platform/store/reg_format.h"
 #include "tests/store/string_writer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+using fuzz::Expect;
 
 using layer::store::Document;
 using layer::store::NamesEqual;
@@ -37,16 +38,6 @@ const Edit DEFAULT_EDITS[] = {
     {false, "Settings", "AutoPaste", std::string("\x01\x00\x00\x00", 4)},
     {true, "Settings", "DefaultKey", "Two \"lines\"\r\n\tand \\ \x01\x7f\xc3\xa9\xff"},
 };
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "reg_format_fuzzer: %s\n", what);
-    std::abort();
-}
-
-void Expect(bool condition, const char* what) {
-    if (!condition)
-        Fail(what);
-}
 
 // Splits off the next NUL-terminated field; nothing when no NUL is left.
 std::optional<std::string_view> NextField(std::string_view& input) {

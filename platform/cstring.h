@@ -19,7 +19,8 @@ public:
 
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
-    void Empty() { m_text.clear(); }
+    // Empty, and the memory of a large text given back.
+    void Empty() { std::string().swap(m_text); }
 
     // For calls that take C text; stops at the first NUL like any C string.
     operator LPCTSTR() const { return m_text.c_str(); }

@@ -63,10 +63,28 @@ void CChangeKeyDlg::OnKeyOK() {
     if (!KeepRememberChoice())
         return;
     // Written when it changes, so an OK that changes nothing leaves the settings file alone.
+    // A choice that is not saved would leave Encrypt! as it was without a word: the editor
+    // stays open instead.
     const int seal = GetDlgItem(IDC_STRONG)->SendMessage(BM_GETCHECK) == BST_CHECKED ? 1 : 0;
-    if (ReadSetting(SETTING_AGEENCRYPT) != static_cast<UINT>(seal))
-        WriteSetting(SETTING_AGEENCRYPT, seal);
+    if (ReadSetting(SETTING_AGEENCRYPT) != static_cast<UINT>(seal) &&
+        !WriteSetting(SETTING_AGEENCRYPT, seal)) {
+        SaySettingsNotWritten(seal ? "Encrypt! would not seal in the age format"
+                                   : "Encrypt! would go on sealing in the age format",
+                              "press Cancel to keep things as they were");
+        return;
+    }
     EndDialog(IDOK);
+}
+
+void CChangeKeyDlg::SaySettingsNotWritten(const char* consequence, const char* otherWay) {
+    CString text = "The settings file (";
+    text += SETTINGS_PATH_TEXT;
+    text += ") could not be written, so ";
+    text += consequence;
+    text += ".\n\nMake the file writable and press OK again, or ";
+    text += otherWay;
+    text += ".";
+    MessageBox(text, "Key Entry", MB_OK | MB_ICONERROR);
 }
 
 BOOL CChangeKeyDlg::KeepRememberChoice() {
@@ -82,13 +100,27 @@ BOOL CChangeKeyDlg::KeepRememberChoice() {
             MessageBox(text, "Key Entry", MB_OK | MB_ICONERROR);
             return FALSE;
         }
-        WriteSetting(SETTING_KEYINKEYRING, 1);
+        if (!WriteSetting(SETTING_KEYINKEYRING, 1)) {
+            // Without the setting the next start would not look in the keyring: a key newly
+            // put there would only lie in it, so it goes again.
+            if (!wasStored)
+                RemoveKeyFromKeyring(reason);
+            SaySettingsNotWritten("the next start would not take the key from the keyring",
+                                  "untick \"Remember this key in the keyring\" to use the key "
+                                  "until Hushpad ends");
+            return FALSE;
+        }
         return TRUE;
     }
     if (!wasStored)
         return TRUE;
     // The setting first: once it is 0 the stored key is never read again, removed or not.
-    WriteSetting(SETTING_KEYINKEYRING, 0);
+    // While it cannot be written, the next start would still take the key: it stays.
+    if (!WriteSetting(SETTING_KEYINKEYRING, 0)) {
+        SaySettingsNotWritten("the next start would still take the key from the keyring",
+                              "press Cancel to keep it there");
+        return FALSE;
+    }
     if (!RemoveKeyFromKeyring(reason)) {
         CString text = "Hushpad will not use the key in the keyring again, but could not remove "
                        "it: ";

@@ -30,6 +30,9 @@ private:
     // Stores the accepted key in the keyring or removes it, as the box says; FALSE, with the
     // reason shown, when the editor has to stay open.
     BOOL KeepRememberChoice();
+    // Says that a setting the editor's choice needs could not be saved: what that would mean,
+    // and the other way out besides making the file writable.
+    void SaySettingsNotWritten(const char* consequence, const char* otherWay);
 
     DECLARE_MESSAGE_MAP()
 };

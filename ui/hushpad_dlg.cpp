@@ -425,13 +425,13 @@ std::optional<std::string> CHushpadDlg::OpenSealedBlock(const CString& text) {
         AfxMessageBox(CString(seal::ProblemText(opened.failure.problem)), MB_ICONEXCLAMATION);
         return std::nullopt;
     }
-    // Sealed with the desktop's line breaks: each LF becomes a line break of the box again (a
-    // CR LF that was sealed as it is stays one). The text around the block stays as it was.
+    // Sealed with the desktop's line breaks, so read as a copy is read: each LF becomes a line
+    // break of the box again, and a CR is a character of its own, also before an LF. Sealing
+    // again then gives the same bytes. The text around the block stays as it was.
     std::string result(whole.substr(0, block.begin));
     result.reserve(whole.size() + opened.plaintext.size() * 2);
-    for (std::size_t at = 0; at < opened.plaintext.size(); ++at) {
-        const char c = opened.plaintext[at];
-        if (c == '\n' && (at == 0 || opened.plaintext[at - 1] != '\r'))
+    for (const char c : opened.plaintext) {
+        if (c == '\n')
             result += '\r';
         result += c;
     }
@@ -456,6 +456,7 @@ void CHushpadDlg::TransformText(bool encrypt) {
         std::optional<std::string> result = encrypt ? SealText(text) : OpenSealedBlock(text);
         if (!result)
             return;
+        text.Empty();
         ShowResult(CString(std::move(*result)), !encrypt);
         return;
     }
@@ -467,13 +468,18 @@ void CHushpadDlg::TransformText(bool encrypt) {
         AfxMessageBox(refusal, MB_ICONEXCLAMATION);
         return;
     }
+    // A large text is held once by the box: the copy read from it goes before the result
+    // goes in.
+    text.Empty();
     ShowResult(CString(std::move(*result)), !encrypt);
 }
 
 // What Decrypt! gives is a secret: its copies are marked, so that clipboard managers keep it
 // out of their history. What Encrypt! gives is meant to travel.
-void CHushpadDlg::ShowResult(const CString& result, bool secret) {
+void CHushpadDlg::ShowResult(CString result, bool secret) {
     m_editText.SetWindowText(result);
+    // The box has it now; the copy to the clipboard is read from the box.
+    result.Empty();
     m_editText.MarkTextSecret(secret);
     if (IsChecked(IDC_AUTOCOPY))
         CopyToClipboard();

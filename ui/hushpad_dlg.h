@@ -69,7 +69,7 @@ private:
     void SaveCheckBoxes();
     // Runs one of the two transforms on the whole text box; refuses without a usable key.
     void TransformText(bool encrypt);
-    void ShowResult(const CString& result, bool secret);
+    void ShowResult(CString result, bool secret);
     // The text box's text sealed in the age format, or opened where it holds a sealed block;
     // nothing when refused, after a message box has said why.
     std::optional<std::string> SealText(const CString& text);

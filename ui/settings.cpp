@@ -4,6 +4,6 @@ UINT ReadSetting(const IntSetting& setting) {
     return AfxGetApp()->GetProfileInt(SETTINGS_SECTION, setting.name, setting.defaultValue);
 }
 
-void WriteSetting(const IntSetting& setting, int value) {
-    AfxGetApp()->WriteProfileInt(SETTINGS_SECTION, setting.name, value);
+BOOL WriteSetting(const IntSetting& setting, int value) {
+    return AfxGetApp()->WriteProfileInt(SETTINGS_SECTION, setting.name, value);
 }

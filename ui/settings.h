@@ -6,4 +6,5 @@
 #include "platform/afxwin.h"
 
 UINT ReadSetting(const IntSetting& setting);
-void WriteSetting(const IntSetting& setting, int value);
+// FALSE when the settings file could not be written; the value is then as it was.
+BOOL WriteSetting(const IntSetting& setting, int value);

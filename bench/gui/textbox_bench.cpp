@@ -7,8 +7,10 @@
 //
 //   textbox_bench                 the whole table (peak memory runs in child processes)
 //   textbox_bench --quick         10 MB only (and the 1 MB word)
-//   textbox_bench --peak MB SHAPE one start-up plus Encrypt! on MB megabytes, SHAPE "line" or
-//                                 "lines"; prints the peak resident size in MB
+//   textbox_bench [--quick] --only PART  one part of the table: floor, set (set+get and
+//                                 Encrypt!), start (start-up and peak memory) or keys
+//   textbox_bench --child BYTES   one start-up plus Encrypt! with a text of BYTES on the
+//                                 clipboard; prints the start-up's ms and the peak resident MB
 //   textbox_bench --old ...       the same with the plain text edit the text view replaced
 //   textbox_bench --screenshots DIR  pictures of the box with a long line, unwrapped and
 //                                 wrapped, with a selection
@@ -18,6 +20,7 @@
 #include "app/hushpad_app.h"
 #include "bench/gui/bench_text.h"
 #include "bench/gui/floor.h"
+#include "platform/clipboard/backend.h"
 #include "platform/resources.h"
 #include "platform/testing/testing.h"
 #include "res/resource.h"
@@ -27,13 +30,13 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QProcess>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,14 +92,26 @@ public:
     }
 
     // Start-up as the user meets it: the window built (with the default Auto Paste and Auto
-    // Copy it pastes and copies the clipboard), shown and painted.
+    // Copy it pastes and copies the clipboard), shown, the text that was on the clipboard
+    // arrived and pasted, and painted.
     double Start() {
         Close();
         return Milliseconds([&] {
             m_window = new CHushpadDlg;
             m_window->ShowWindow(SW_SHOW);
+            bool arrived = false;
+            layer::clipboard::AfterCopyArrives([&] { arrived = true; });
+            while (!arrived)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             Paint();
         });
+    }
+
+    // What the text box holds, in bytes.
+    std::size_t BoxBytes() const {
+        CString text;
+        m_window->m_editText.GetWindowText(text);
+        return std::size_t(text.GetLength());
     }
 
     void Close() {
@@ -187,10 +203,6 @@ private:
     CHushpadDlg* m_window = nullptr;
 };
 
-void SetClipboard(const std::string& text) {
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
-}
-
 // Pictures of the box with a long line, unwrapped and wrapped, with a selection, and with
 // right-to-left and combining text, to look at.
 int Screenshots(const QString& folder) {
@@ -210,17 +222,20 @@ int Screenshots(const QString& folder) {
     return 0;
 }
 
-int PeakRun(std::size_t megabytes, Shape shape) {
+// In a process of its own, with the text on the clipboard (another program's, see ChildRun):
+// start-up, and after it Encrypt!. Prints the start-up's time (ms) and the peak resident size
+// (MB); fails when the text did not arrive in the box.
+int ChildRun(std::size_t expected) {
     Bench bench;
-    {
-        std::string text = MakeText(megabytes << 20, shape);
-        SetClipboard(text);
+    const double start = bench.Start();
+    const std::size_t pasted = bench.BoxBytes();
+    if (pasted != expected) {
+        std::fprintf(stderr, "the box holds %zu bytes after start-up, not %zu\n", pasted, expected);
+        return 1;
     }
-    bench.Start();
     bench.Encrypt();
     bench.Close();
-    QGuiApplication::clipboard()->clear();
-    std::printf("%.0f\n", PeakMegabytes());
+    std::printf("%.1f %.0f\n", start, PeakMegabytes());
     return 0;
 }
 
@@ -228,16 +243,33 @@ const char* Name(Shape shape) {
     return shape == Shape::Line ? "one line" : "lines";
 }
 
-// The peak resident size (MB) of a start-up plus Encrypt! in a process of its own.
-double ChildPeak(std::size_t megabytes, Shape shape) {
+struct ChildFigures {
+    double startMs = 0;
+    double peakMegabytes = 0;
+};
+
+// Start-up with the text on the clipboard, owned by another program (xclip), then Encrypt!,
+// in a process of its own: the start-up's time and the peak resident size.
+ChildFigures ChildRun(std::size_t megabytes, Shape shape) {
+    const std::string text = megabytes ? MakeText(megabytes << 20, shape) : std::string();
+    std::unique_ptr<XclipOwner> owner;
+    if (!text.empty())
+        owner = std::make_unique<XclipOwner>(text);
     QProcess child;
-    QStringList arguments{"--peak", QString::number(megabytes),
-                          shape == Shape::Line ? "line" : "lines"};
+    // The clipboard's line breaks are LF: each reads back from the box as CR LF.
+    const auto lineFeeds = std::size_t(std::count(text.begin(), text.end(), '\n'));
+    QStringList arguments{"--child", QString::number(text.size() + lineFeeds)};
     if (g_old)
         arguments.prepend("--old");
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed().toDouble();
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitCode() != 0 || figures.size() != 2) {
+        std::fprintf(stderr, "the child run of %zu MB %s failed\n", megabytes, Name(shape));
+        return {};
+    }
+    return {figures[0].toDouble(), figures[1].toDouble()};
 }
 
 // Keys and wheel steps with this text in the box: the slowest step, until painted (ms).
@@ -299,14 +331,21 @@ int main(int argc, char** argv) {
     }
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)
-        return PeakRun(std::strtoul(argv[2], nullptr, 10),
-                       std::strcmp(argv[3], "line") == 0 ? Shape::Line : Shape::Lines);
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return ChildRun(std::strtoul(argv[2], nullptr, 10));
 
     if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0)
         return Screenshots(argv[2]);
 
-    const bool quick = argc == 2 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+    }
+    auto part = [&](const char* name) { return only.empty() || only == name; };
     const std::vector<std::size_t> tableSizes =
         quick ? std::vector<std::size_t>{10} : std::vector<std::size_t>{10, 20};
     const std::size_t bigSize = quick ? 10 : 50;
@@ -319,8 +358,10 @@ int main(int argc, char** argv) {
         return std::string(what) + " " + std::to_string(megabytes) + " " + Name(shape);
     };
 
-    std::printf("Floor: xclip -> xclip -o of the same text, fastest of 5 (ms)\n");
-    for (std::size_t megabytes : {std::size_t{10}, bigSize}) {
+    if (part("floor"))
+        std::printf("Floor: xclip -> xclip -o of the same text, fastest of 5 (ms)\n");
+    for (std::size_t megabytes :
+         part("floor") ? std::vector<std::size_t>{10, bigSize} : std::vector<std::size_t>{}) {
         for (Shape shape : {Shape::Lines, Shape::Line}) {
             if (figure.count(key("floor", megabytes, shape)))
                 continue;
@@ -331,73 +372,72 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\nShown window, fastest of %d, times in ms (set+get: SetWindowText, paint, "
-                "GetWindowText; Encrypt!: with Auto Paste and Auto Copy, until painted)\n",
-                RUNS);
-    std::printf("%-6s %-9s %10s %10s\n", "text", "shape", "set+get", "Encrypt!");
-    {
-        Bench bench;
-        bench.Start();
-        for (std::size_t megabytes : tableSizes) {
-            for (Shape shape : {Shape::Lines, Shape::Line}) {
-                const std::string text = MakeText(megabytes << 20, shape);
-                double setGet = 1e300;
-                double encrypt = 1e300;
-                for (int run = 0; run < RUNS; ++run) {
-                    bench.SetText("");
-                    setGet = std::min(setGet, bench.SetShowGet(text));
-                    encrypt = std::min(encrypt, bench.Encrypt());
+    if (part("set")) {
+        std::printf("\nShown window, fastest of %d, times in ms (set+get: SetWindowText, paint, "
+                    "GetWindowText; Encrypt!: with Auto Paste and Auto Copy, until painted)\n",
+                    RUNS);
+        std::printf("%-6s %-9s %10s %10s\n", "text", "shape", "set+get", "Encrypt!");
+        {
+            Bench bench;
+            bench.Start();
+            for (std::size_t megabytes : tableSizes) {
+                for (Shape shape : {Shape::Lines, Shape::Line}) {
+                    const std::string text = MakeText(megabytes << 20, shape);
+                    double setGet = 1e300;
+                    double encrypt = 1e300;
+                    for (int run = 0; run < RUNS; ++run) {
+                        bench.SetText("");
+                        setGet = std::min(setGet, bench.SetShowGet(text));
+                        encrypt = std::min(encrypt, bench.Encrypt());
+                    }
+                    figure[key("set", megabytes, shape)] = setGet;
+                    figure[key("encrypt", megabytes, shape)] = encrypt;
+                    std::printf("%3zu MB %-9s %10.0f %10.0f\n", megabytes, Name(shape), setGet,
+                                encrypt);
+                    std::fflush(stdout);
                 }
-                figure[key("set", megabytes, shape)] = setGet;
-                figure[key("encrypt", megabytes, shape)] = encrypt;
-                std::printf("%3zu MB %-9s %10.0f %10.0f\n", megabytes, Name(shape), setGet,
-                            encrypt);
-                std::fflush(stdout);
             }
         }
-    }
 
-    std::printf("\nWord Wrap on, one word of 1 MB without a space: set+get (ms)\n");
-    {
-        Bench bench;
-        bench.Start();
-        bench.ClickWordWrap();
-        std::printf("  1 MB %-9s %10.0f\n", "word", bench.SetShowGet(std::string(1u << 20, 'w')));
-        std::fflush(stdout);
-    }
-
-    std::printf("\nStart-up with the text on the clipboard, until the window is painted (ms)\n");
-    std::vector<std::size_t> startupSizes{10};
-    if (bigSize != 10)
-        startupSizes.push_back(bigSize);
-    for (std::size_t megabytes : startupSizes) {
-        for (Shape shape : {Shape::Lines, Shape::Line}) {
+        std::printf("\nWord Wrap on, one word of 1 MB without a space: set+get (ms)\n");
+        {
             Bench bench;
-            SetClipboard(MakeText(megabytes << 20, shape));
-            const double ms = bench.Start();
-            figure[key("start", megabytes, shape)] = ms;
-            std::printf("%3zu MB %-9s %10.0f\n", megabytes, Name(shape), ms);
+            bench.Start();
+            bench.ClickWordWrap();
+            std::printf("  1 MB %-9s %10.0f\n", "word",
+                        bench.SetShowGet(std::string(1u << 20, 'w')));
             std::fflush(stdout);
-            bench.Close();
-            QGuiApplication::clipboard()->clear();
         }
     }
 
-    std::printf("\nPeak resident size of start-up plus Encrypt! (own process each, MB)\n");
-    const double emptyPeak = ChildPeak(0, Shape::Lines);
-    std::printf("  empty  %-9s %10.0f\n", "window", emptyPeak);
-    for (std::size_t megabytes : peakSizes) {
+    if (part("start"))
+        std::printf(
+            "\nIn a process of its own each, with the text on the clipboard (xclip's): "
+            "start-up until the text is pasted and painted (ms), and the peak resident size "
+            "of start-up plus Encrypt! (MB)\n");
+    const double emptyPeak = part("start") ? ChildRun(0, Shape::Lines).peakMegabytes : 0;
+    std::printf("  empty  %-9s %10s %10.0f\n", "window", "", emptyPeak);
+    for (std::size_t megabytes : part("start") ? peakSizes : std::vector<std::size_t>{}) {
         for (Shape shape : {Shape::Lines, Shape::Line}) {
-            const double peak = ChildPeak(megabytes, shape);
+            double start = 1e300;
+            double peak = 1e300;
+            for (int run = 0; run < (megabytes > 10 ? 1 : RUNS); ++run) {
+                const ChildFigures child = ChildRun(megabytes, shape);
+                start = std::min(start, child.startMs);
+                peak = std::min(peak, child.peakMegabytes);
+            }
+            figure[key("start", megabytes, shape)] = start;
             figure[key("peak", megabytes, shape)] = peak;
-            std::printf("%3zu MB %-9s %10.0f  (%.1fx the text)\n", megabytes, Name(shape), peak,
-                        peak / static_cast<double>(megabytes));
+            std::printf("%3zu MB %-9s %10.0f %10.0f  (%.1fx the text)\n", megabytes, Name(shape),
+                        start, peak, peak / static_cast<double>(megabytes));
             std::fflush(stdout);
         }
     }
 
-    std::printf("\nKeys and wheel steps with %zu MB in the box, each until painted\n", bigSize);
-    for (Shape shape : {Shape::Lines, Shape::Line}) {
+    if (part("keys"))
+        std::printf("\nKeys and wheel steps with %zu MB in the box, each until painted\n", bigSize);
+    for (Shape shape :
+         part("keys") ? std::vector<Shape>{Shape::Lines, Shape::Line} : std::vector<Shape>{}) {
         for (bool wrap : {false, true}) {
             std::printf("  %s, Word Wrap %s\n", Name(shape), wrap ? "on" : "off");
             std::fflush(stdout);
@@ -407,6 +447,12 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nGoals (each against its floor from this run)\n");
+    // Only those of the parts measured.
+    auto PrintGoal = [&](const char* what, double value, double floor, double goal,
+                         const char* unit = "ms") {
+        if (value > 0 && floor > 0)
+            ::PrintGoal(what, value, floor, goal, unit);
+    };
     for (Shape shape : {Shape::Lines, Shape::Line}) {
         const std::string name = std::string("Encrypt! 10 MB ") + Name(shape) + " / xclip";
         PrintGoal(name.c_str(), figure[key("encrypt", 10, shape)], figure[key("floor", 10, shape)],
@@ -422,7 +468,8 @@ int main(int argc, char** argv) {
         // The text's own share of the peak, in multiples of the text, beside the empty window's.
         const std::string name =
             std::string("peak 10 MB ") + Name(shape) + " - empty window, / text";
-        PrintGoal(name.c_str(), figure[key("peak", 10, shape)] - emptyPeak, 10, 4, "MB");
+        if (figure.count(key("peak", 10, shape)))
+            PrintGoal(name.c_str(), figure[key("peak", 10, shape)] - emptyPeak, 10, 4, "MB");
     }
     {
         const std::string name =

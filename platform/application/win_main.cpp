@@ -5,6 +5,7 @@
 #include "platform/afxwin.h"
 
 #include "platform/application/display_platform.h"
+#include "platform/application/font_read_ahead.h"
 #include "platform/application/quit.h"
 #include "platform/clipboard/backend.h"
 #include "platform/dialogs/modal.h"
@@ -113,7 +114,10 @@ std::unique_ptr<QApplication> StartToolkit(const char* argv0) {
     }
     g_startupId = layer::session::TakeStartupId();
     g_previousHandler = qInstallMessageHandler(HoldStartupMessage);
+    layer::fonts::ReadAhead fontConfiguration(&layer::fonts::ReadFontConfiguration);
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
+    // Qt's font database is read from it, once, when it is first asked.
+    fontConfiguration.Wait();
     qInstallMessageHandler(EndWithTheDisplay);
     for (const auto& [type, text] : std::exchange(g_startupMessages, {}))
         qt_message_output(type, QMessageLogContext(), text);
@@ -285,9 +289,11 @@ int AfxWinMain(int argc, char** argv) {
     int code = 0;
     if (!app->InitApplication()) {
         code = app->ExitInstance();
-    } else if (MeetRunningInstance(*app, code) == Meeting::Ended) {
+    } else if (layer::fonts::ReadAhead fontDatabase(&layer::fonts::ReadFontDatabase);
+               MeetRunningInstance(*app, code) == Meeting::Ended) {
         // Nothing of this start was shown: the running instance has the request.
     } else {
+        fontDatabase.Wait();
         FollowTheSession();
         if (!app->InitInstance()) {
             if (app->m_pMainWnd)

@@ -1,7 +1,10 @@
 #include "platform/controls/text_store.h"
 
-#include <algorithm>
+#include "platform/text/utf8.h"
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace layer {
 
@@ -15,27 +18,148 @@ void AddLineStarts(std::vector<qsizetype>& starts, QStringView text, qsizetype o
         starts.push_back(offset + at + 1);
 }
 
+bool FitsNarrow(char16_t unit) {
+    return (unit < 0x100 && unit != u'\r') || unit == LONE_CR;
+}
+
+bool FitsNarrow(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return FitsNarrow(c.unicode()); });
+}
+
+unsigned char NarrowOf(char16_t unit) {
+    return unit == LONE_CR ? NARROW_LONE_CR : static_cast<unsigned char>(unit);
+}
+
+// Calls put with each UTF-16 unit the bytes stand for, with the line breaks as told.
+template <class Emit> void Decode(std::string_view bytes, TextStore::Breaks breaks, Emit&& put) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    const bool crLf = breaks == TextStore::Breaks::CrLf;
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char byte = in[i];
+        if (byte >= 0x80) {
+            const text::Utf8Sequence sequence = text::DecodeUtf8(bytes, i);
+            if (sequence.length == 0) {
+                put(char16_t(STAND_IN_BASE + byte));
+                ++i;
+            } else if (sequence.codePoint < 0x10000) {
+                put(char16_t(sequence.codePoint));
+                i += sequence.length;
+            } else {
+                put(QChar::highSurrogate(sequence.codePoint));
+                put(QChar::lowSurrogate(sequence.codePoint));
+                i += sequence.length;
+            }
+            continue;
+        }
+        ++i;
+        if (byte == '\r') {
+            if (crLf && i < size && in[i] == '\n') {
+                put(LINE_FEED);
+                ++i;
+            } else {
+                put(LONE_CR);
+            }
+        } else if (byte == '\n') {
+            put(crLf ? LONE_LF : LINE_FEED);
+        } else {
+            put(char16_t(byte));
+        }
+    }
+}
+
 } // namespace
 
-void TextStore::Assign(QString text) {
-    m_buffer = std::move(text);
-    m_gapStart = m_gapEnd = m_buffer.size();
+TextStore::~TextStore() {
+    std::free(m_data);
+}
+
+void TextStore::Allocate(qsizetype capacity, bool wide) {
+    std::free(m_data);
+    m_data = nullptr;
+    m_capacity = m_gapStart = m_gapEnd = 0;
+    m_wide = wide;
     m_lineStarts.assign(1, 0);
-    AddLineStarts(m_lineStarts, m_buffer, 0);
+    m_lineStarts.shrink_to_fit();
+    if (capacity == 0)
+        return;
+    // Untouched, the gap costs address space only.
+    m_data = std::malloc(std::size_t(capacity) * UnitSize());
+    if (!m_data)
+        throw std::bad_alloc();
+    m_capacity = capacity;
+}
+
+void TextStore::Clear() {
+    Allocate(0, false);
+}
+
+void TextStore::Assign(QStringView text) {
+    Allocate(text.size(), !FitsNarrow(text));
+    if (m_wide) {
+        std::memcpy(Wide(), text.data(), std::size_t(text.size()) * sizeof(char16_t));
+    } else {
+        unsigned char* out = Narrow();
+        for (QChar c : text)
+            *out++ = NarrowOf(c.unicode());
+    }
+    m_gapStart = m_gapEnd = text.size();
+    AddLineStarts(m_lineStarts, text, 0);
+}
+
+void TextStore::AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap) {
+    Clear();
+    // Once to count (and to see whether one byte a unit will do), once to write.
+    qsizetype units = 0;
+    std::size_t lines = 1;
+    bool narrow = true;
+    Decode(bytes, breaks, [&](char16_t unit) {
+        ++units;
+        lines += unit == LINE_FEED;
+        narrow = narrow && FitsNarrow(unit);
+    });
+    const qsizetype gapSize = std::max<qsizetype>(4096, units / 16);
+    Allocate(units + gapSize, !narrow);
+    m_lineStarts.reserve(lines);
+    const qsizetype offset = gap == GapAt::Start ? gapSize : 0;
+    qsizetype at = 0;
+    if (m_wide) {
+        char16_t* out = Wide() + offset;
+        Decode(bytes, breaks, [&](char16_t unit) {
+            out[at++] = unit;
+            if (unit == LINE_FEED)
+                m_lineStarts.push_back(at);
+        });
+    } else {
+        unsigned char* out = Narrow() + offset;
+        Decode(bytes, breaks, [&](char16_t unit) {
+            out[at++] = NarrowOf(unit);
+            if (unit == LINE_FEED)
+                m_lineStarts.push_back(at);
+        });
+    }
+    m_gapStart = gap == GapAt::Start ? 0 : units;
+    m_gapEnd = m_gapStart + gapSize;
 }
 
 QString TextStore::Slice(qsizetype position, qsizetype size) const {
     position = std::clamp<qsizetype>(position, 0, Size());
     size = std::clamp<qsizetype>(size, 0, Size() - position);
-    const QChar* data = m_buffer.constData();
-    if (position + size <= m_gapStart)
-        return QString(data + position, size);
-    if (position >= m_gapStart)
-        return QString(data + position + GapSize(), size);
-    QString slice;
-    slice.reserve(size);
-    slice.append(data + position, m_gapStart - position);
-    slice.append(data + m_gapEnd, size - (m_gapStart - position));
+    QString slice(size, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(slice.data());
+    while (size > 0) {
+        const Run run = Contiguous(position, size);
+        if (run.wide) {
+            std::memcpy(out, run.wide, std::size_t(run.length) * sizeof(char16_t));
+            out += run.length;
+        } else {
+            for (qsizetype i = 0; i < run.length; ++i)
+                *out++ = Unit(run.narrow[i]).unicode();
+        }
+        position += run.length;
+        size -= run.length;
+    }
     return slice;
 }
 
@@ -44,16 +168,34 @@ qsizetype TextStore::LineOf(qsizetype position) const {
     return qsizetype(after - m_lineStarts.begin()) - 1;
 }
 
+void TextStore::Widen() {
+    // In place, from the end back: each unit's two bytes land where units already done lay.
+    void* wider = std::realloc(m_data, std::size_t(m_capacity) * sizeof(char16_t));
+    if (!wider && m_capacity > 0)
+        throw std::bad_alloc();
+    m_data = wider;
+    const unsigned char* narrow = Narrow();
+    char16_t* wide = Wide();
+    for (qsizetype i = m_capacity - 1; i >= m_gapEnd; --i)
+        wide[i] = Unit(narrow[i]).unicode();
+    for (qsizetype i = m_gapStart - 1; i >= 0; --i)
+        wide[i] = Unit(narrow[i]).unicode();
+    m_wide = true;
+}
+
 void TextStore::MoveGap(qsizetype position) {
-    QChar* data = m_buffer.data();
+    auto* data = static_cast<unsigned char*>(m_data);
+    const std::size_t unit = UnitSize();
     if (position < m_gapStart) {
         const qsizetype moved = m_gapStart - position;
-        std::memmove(data + m_gapEnd - moved, data + position, std::size_t(moved) * sizeof(QChar));
+        std::memmove(data + std::size_t(m_gapEnd - moved) * unit,
+                     data + std::size_t(position) * unit, std::size_t(moved) * unit);
         m_gapStart -= moved;
         m_gapEnd -= moved;
     } else if (position > m_gapStart) {
         const qsizetype moved = position - m_gapStart;
-        std::memmove(data + m_gapStart, data + m_gapEnd, std::size_t(moved) * sizeof(QChar));
+        std::memmove(data + std::size_t(m_gapStart) * unit, data + std::size_t(m_gapEnd) * unit,
+                     std::size_t(moved) * unit);
         m_gapStart += moved;
         m_gapEnd += moved;
     }
@@ -66,11 +208,16 @@ void TextStore::NeedGap(qsizetype size) {
     // The buffer grows in place where the allocator can (a large one is remapped, not
     // copied); what follows the gap moves to the new end.
     const qsizetype extra = std::max<qsizetype>(size, std::max<qsizetype>(4096, Size() / 16));
-    const qsizetype oldSize = m_buffer.size();
-    const qsizetype tail = oldSize - m_gapEnd;
-    m_buffer.resize(oldSize + extra);
-    QChar* data = m_buffer.data();
-    std::memmove(data + m_gapEnd + extra, data + m_gapEnd, std::size_t(tail) * sizeof(QChar));
+    const std::size_t unit = UnitSize();
+    const qsizetype tail = m_capacity - m_gapEnd;
+    void* grown = std::realloc(m_data, std::size_t(m_capacity + extra) * unit);
+    if (!grown)
+        throw std::bad_alloc();
+    m_data = grown;
+    auto* data = static_cast<unsigned char*>(m_data);
+    std::memmove(data + std::size_t(m_gapEnd + extra) * unit, data + std::size_t(m_gapEnd) * unit,
+                 std::size_t(tail) * unit);
+    m_capacity += extra;
     m_gapEnd += extra;
 }
 
@@ -78,10 +225,17 @@ void TextStore::Insert(qsizetype position, QStringView text) {
     if (text.isEmpty())
         return;
     position = std::clamp<qsizetype>(position, 0, Size());
+    if (!m_wide && !FitsNarrow(text))
+        Widen();
     NeedGap(text.size());
     MoveGap(position);
-    std::memcpy(m_buffer.data() + m_gapStart, text.data(),
-                std::size_t(text.size()) * sizeof(QChar));
+    if (m_wide) {
+        std::memcpy(Wide() + m_gapStart, text.data(), std::size_t(text.size()) * sizeof(char16_t));
+    } else {
+        unsigned char* out = Narrow() + m_gapStart;
+        for (QChar c : text)
+            *out++ = NarrowOf(c.unicode());
+    }
     m_gapStart += text.size();
 
     const qsizetype line = LineOf(position);

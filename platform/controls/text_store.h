@@ -1,33 +1,83 @@
-// The text of an edit control: UTF-16 in a gap buffer, with the start of every line, so that
-// an edit costs what it changes and a look at a line costs that line. A line break is one LF
-// inside; the control reads and writes it as the program counts it.
+// The text of an edit control: UTF-16 code units in a gap buffer, with the start of every
+// line, so that an edit costs what it changes and a look at a line costs that line. A line
+// break is one LF inside; the control reads and writes it as the program counts it.
+//
+// While every unit of the text is below U+0100 or the stand-in of a lone CR (most texts: no
+// unit above Latin-1) the buffer holds one byte a unit, half the memory and half the bytes to
+// move; the first wider unit widens it, once. Positions count units either way. The text
+// never holds a CR of its own (one is part of a line break or stands in for itself), so a lone
+// CR's stand-in is the byte 0x0D there.
 #pragma once
 
 #include <QString>
 #include <QStringView>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace layer {
 
+// A CR or LF that is not a line break is held as a stand-in that decoding UTF-8 never yields
+// (the unpaired low surrogate U+DC00 + its code), so that it is a character like the rest and
+// comes back out as its byte. A byte that is not UTF-8 is held as U+DC00 + the byte (U+DC80 to
+// U+DCFF), as everywhere in the layer.
+inline constexpr char16_t STAND_IN_BASE = 0xDC00;
+inline constexpr char16_t LONE_CR = STAND_IN_BASE + u'\r';
+inline constexpr char16_t LONE_LF = STAND_IN_BASE + u'\n';
+// Where the buffer holds one byte a unit: the byte that stands for LONE_CR.
+inline constexpr unsigned char NARROW_LONE_CR = '\r';
+
 class TextStore {
 public:
-    // The whole text at once, taken over without a copy.
-    void Assign(QString text);
-    void Clear() { Assign({}); }
+    // Which line breaks bytes given to AssignBytes have.
+    enum class Breaks {
+        CrLf, // the program's text: CR LF is a line break, a CR or LF on its own is not
+        Lf,   // the clipboard's: every LF is a line break, and no CR is
+    };
+    // Where the gap is left: where the next edit most likely goes.
+    enum class GapAt { Start, End };
+    // A stretch of the text as it lies in memory: bytes (Latin-1, NARROW_LONE_CR for LONE_CR)
+    // or UTF-16, one of them set.
+    struct Run {
+        const unsigned char* narrow = nullptr;
+        const char16_t* wide = nullptr;
+        qsizetype length = 0;
+    };
 
-    qsizetype Size() const { return m_buffer.size() - (m_gapEnd - m_gapStart); }
+    TextStore() = default;
+    ~TextStore();
+    TextStore(const TextStore&) = delete;
+    TextStore& operator=(const TextStore&) = delete;
+
+    // The whole text at once, with the gap at its end.
+    void Assign(QStringView text);
+    // The whole text from the bytes of UTF-8 (any byte that is not becomes a character of its
+    // own), decoded straight into the buffer with its line starts; the old text goes first.
+    void AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap);
+    void Clear();
+
+    qsizetype Size() const { return m_capacity - GapSize(); }
+    bool IsWide() const { return m_wide; }
     QChar At(qsizetype position) const {
-        return m_buffer.at(position < m_gapStart ? position : position + GapSize());
+        const qsizetype index = position < m_gapStart ? position : position + GapSize();
+        return m_wide ? QChar(Wide()[index]) : Unit(Narrow()[index]);
     }
-    // The characters from position on as they lie in memory: length is cut at the gap.
-    const QChar* Contiguous(qsizetype position, qsizetype& length) const {
+    // The characters from position on as they lie in memory: at most length of them, cut at
+    // the gap.
+    Run Contiguous(qsizetype position, qsizetype length) const {
+        Run run;
+        qsizetype index = position + GapSize();
         if (position < m_gapStart) {
             length = std::min(length, m_gapStart - position);
-            return m_buffer.constData() + position;
+            index = position;
         }
-        return m_buffer.constData() + position + GapSize();
+        run.length = length;
+        if (m_wide)
+            run.wide = Wide() + index;
+        else
+            run.narrow = Narrow() + index;
+        return run;
     }
     // Size characters from position (clamped to the text).
     QString Slice(qsizetype position, qsizetype size) const;
@@ -43,14 +93,29 @@ public:
     }
     qsizetype LineOf(qsizetype position) const;
 
+    // The unit a byte of a narrow run stands for.
+    static QChar Unit(unsigned char narrow) {
+        return narrow == NARROW_LONE_CR ? QChar(LONE_CR) : QChar(char16_t(narrow));
+    }
+
 private:
     qsizetype GapSize() const { return m_gapEnd - m_gapStart; }
+    const unsigned char* Narrow() const { return static_cast<const unsigned char*>(m_data); }
+    const char16_t* Wide() const { return static_cast<const char16_t*>(m_data); }
+    unsigned char* Narrow() { return static_cast<unsigned char*>(m_data); }
+    char16_t* Wide() { return static_cast<char16_t*>(m_data); }
+    std::size_t UnitSize() const { return m_wide ? 2 : 1; }
+    // A buffer of capacity units, of the width asked for, the text gone.
+    void Allocate(qsizetype capacity, bool wide);
+    void Widen();
     void MoveGap(qsizetype position);
     void NeedGap(qsizetype size);
 
-    QString m_buffer;
+    void* m_data = nullptr;
+    qsizetype m_capacity = 0; // in units, the gap's included
     qsizetype m_gapStart = 0;
     qsizetype m_gapEnd = 0;
+    bool m_wide = false;
     std::vector<qsizetype> m_lineStarts{0};
 };
 

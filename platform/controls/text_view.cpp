@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 using layer::FromQt;
@@ -47,36 +48,10 @@ bool IsWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c.isMark();
 }
 
-// CR LF, a lone CR and a lone LF each become the box's one line break, in place.
-// A CR or LF that is not a line break is held as a stand-in that decoding UTF-8 never yields
-// (the unpaired low surrogate U+DC00 + its code, drawn as the replacement character), so that
-// it is a character like the rest and comes back out as its byte.
-constexpr char16_t STAND_IN_BASE = 0xDC00;
-constexpr QChar LONE_CR(char16_t(STAND_IN_BASE + '\r'));
-constexpr QChar LONE_LF(char16_t(STAND_IN_BASE + '\n'));
-
-// The program's text (SetWindowText): CR LF is a line break, a CR or LF on its own is not.
-// Written in place: never longer.
-void FromWindowText(QString& text) {
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return;
-    QChar* data = text.data();
-    qsizetype out = 0;
-    for (qsizetype in = 0; in < text.size(); ++in) {
-        const QChar c = data[in];
-        if (c == u'\r' && in + 1 < text.size() && data[in + 1] == u'\n') {
-            data[out++] = u'\n';
-            ++in;
-        } else if (c == u'\r') {
-            data[out++] = LONE_CR;
-        } else if (c == u'\n') {
-            data[out++] = LONE_LF;
-        } else {
-            data[out++] = c;
-        }
-    }
-    text.truncate(out);
-}
+// A CR or LF that is not a line break is held as a stand-in (see text_store.h), drawn as the
+// replacement character.
+constexpr QChar LONE_CR(layer::LONE_CR);
+constexpr QChar LONE_LF(layer::LONE_LF);
 
 // The clipboard's text (paste, drop): every LF is a line break, and no CR is.
 void FromClipboardText(QString& text) {
@@ -134,16 +109,21 @@ QString ForDisplay(QString text) {
 
 } // namespace
 
+// A tab's width depends on where it starts, so a piece keeps its width up to its first
+// tab and, after it, from the tab stop that tab reaches: where the piece ends follows from
+// where it starts (see PieceEnd).
+struct TextView::LinePiece {
+    qsizetype length = 0;
+    double lead = 0;  // up to the first tab, or all of it without one
+    double rest = -1; // after the first tab, from its stop; none without a tab
+};
+
 // What the box knows of a line: its width and, for a long or wrapped line, its pieces and
 // rows.
 struct TextView::LineShape {
-    struct Piece {
-        qsizetype length = 0;
-        double width = 0;
-    };
     struct Long {
-        std::vector<Piece> pieces;   // without wrapping, a long line's
-        std::vector<qsizetype> rows; // with wrapping, where each row starts in the line
+        std::vector<LinePiece> pieces; // without wrapping, a long line's
+        std::vector<qsizetype> rows;   // with wrapping, where each row starts in the line
     };
     double width = 0;
     std::unique_ptr<Long> more;
@@ -300,6 +280,33 @@ std::string TextView::BytesOf(qsizetype start, qsizetype end, const char* lineBr
     // piece's conversion are held; a piece never ends between the two halves of a pair.
     std::string bytes;
     bytes.reserve(std::size_t(end - start) + std::size_t(m_store.LineCount()));
+    if (!m_store.IsWide()) {
+        // One byte a unit (Latin-1): straight out, a stretch without a line break or a byte
+        // above ASCII at a time.
+        const std::size_t breakLength = std::strlen(lineBreak);
+        while (start < end) {
+            const layer::TextStore::Run run = m_store.Contiguous(start, end - start);
+            const unsigned char* in = run.narrow;
+            const unsigned char* const stop = in + run.length;
+            while (in < stop) {
+                const unsigned char* plain = in;
+                while (plain < stop && *plain < 0x80 && *plain != '\n')
+                    ++plain;
+                bytes.append(reinterpret_cast<const char*>(in), std::size_t(plain - in));
+                if (plain == stop)
+                    break;
+                if (*plain == '\n') {
+                    bytes.append(lineBreak, breakLength);
+                } else {
+                    bytes += char(0xC0 | (*plain >> 6));
+                    bytes += char(0x80 | (*plain & 0x3F));
+                }
+                in = plain + 1;
+            }
+            start += run.length;
+        }
+        return bytes;
+    }
     const QString breakText = QString::fromLatin1(lineBreak);
     while (start < end) {
         qsizetype pieceEnd = std::min(end, start + TEXT_PIECE);
@@ -318,12 +325,10 @@ std::string TextView::BytesOf(qsizetype start, qsizetype end, const char* lineBr
 void TextView::SetText(std::string_view text) {
     if (text.size() >= layer::LONG_TEXT || std::size_t(m_store.Size()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
-    // The old text goes first, so that never two large texts are held at once.
-    m_store.Clear();
+    // The old text goes first, so that never two large texts are held at once; the new one
+    // is decoded straight into the store, with the gap where the caret will be.
     m_lines.clear();
-    QString converted = ToQt(text);
-    FromWindowText(converted);
-    m_store.Assign(std::move(converted));
+    m_store.AssignBytes(text, layer::TextStore::Breaks::CrLf, layer::TextStore::GapAt::Start);
     // A new text has the caret at the start, scrolled into view, and nothing to undo.
     m_undo.reset();
     m_caret = m_anchor = 0;
@@ -388,9 +393,9 @@ void TextView::Replace(qsizetype start, qsizetype end, QString text, bool keepUn
     const qsizetype inserted = text.size();
     if (start == 0 && end == m_store.Size()) {
         // All of it replaced (a paste into an empty box): the new text is taken over whole.
-        m_store.Clear();
-        m_store.Assign(std::move(text));
         m_lines.clear();
+        m_store.Clear();
+        m_store.Assign(text);
         Relayout();
         m_caret = m_anchor = inserted;
         m_wantedX = -1;
@@ -412,6 +417,23 @@ void TextView::Replace(qsizetype start, qsizetype end, QString text, bool keepUn
     m_wantedX = -1;
     UpdateScrollBars();
     TextChanged(start, end, inserted);
+}
+
+void TextView::ReplaceAll(std::string_view bytes, layer::TextStore::Breaks breaks) {
+    const qsizetype oldSize = m_store.Size();
+    if (bytes.size() + std::size_t(oldSize) >= layer::LONG_TEXT)
+        layer::ShowBusyCursor();
+    auto undo = std::make_unique<UndoStep>();
+    undo->removed = m_store.Slice(0, oldSize);
+    // Decoded straight into the store, with the gap at the end, where the caret goes.
+    m_lines.clear();
+    m_store.AssignBytes(bytes, breaks, layer::TextStore::GapAt::End);
+    undo->insertedLength = m_store.Size();
+    m_undo = std::move(undo);
+    Relayout();
+    m_caret = m_anchor = m_store.Size();
+    m_wantedX = -1;
+    TextChanged(0, oldSize, m_store.Size());
 }
 
 void TextView::TextChanged(qsizetype start, qsizetype end, qsizetype inserted) {
@@ -462,11 +484,16 @@ void TextView::Cut() {
 void TextView::Paste() {
     if (m_readOnly)
         return;
-    const std::string text = layer::ClipboardText();
+    // Read where the clipboard keeps it, not copied first.
+    const std::string& text = layer::clipboard::DesktopClipboard().Text();
     if (text.empty())
         return;
     m_secretText = m_secretText || layer::HoldsOwnSecretCopy();
     // Replaces the selection; the clipboard's line breaks become the box's own.
+    if (SelectionStart() == 0 && SelectionEnd() == m_store.Size()) {
+        ReplaceAll(text, layer::TextStore::Breaks::Lf);
+        return;
+    }
     QString pasted = ToQt(text);
     FromClipboardText(pasted);
     Replace(SelectionStart(), SelectionEnd(), std::move(pasted));
@@ -502,25 +529,61 @@ double TextView::WidthOf(qsizetype start, qsizetype end, double x) const {
     qsizetype skip = 0;
     while (start < end) {
         // Straight through the part before or after the gap; most characters are looked up.
-        qsizetype length = end - start;
-        const QChar* data = m_store.Contiguous(start, length);
+        const layer::TextStore::Run run = m_store.Contiguous(start, end - start);
+        const qsizetype length = run.length;
         qsizetype i = skip;
         skip = 0;
+        if (run.narrow) {
+            for (; i < length; ++i) {
+                const unsigned char c = run.narrow[i];
+                x += c >= 0x20 && c < 0x80 ? double(advances[c])
+                                           : Advance(layer::TextStore::Unit(c), QChar(), x);
+            }
+            start += length;
+            continue;
+        }
+        const char16_t* data = run.wide;
         for (; i < length; ++i) {
-            const char16_t c = data[i].unicode();
+            const char16_t c = data[i];
             if (c >= 0x20 && c < 0x80) {
                 x += double(advances[c]);
                 continue;
             }
             const QChar next = start + i + 1 < end ? m_store.At(start + i + 1) : QChar();
-            const bool pair = data[i].isHighSurrogate() && next.isLowSurrogate();
-            x += Advance(data[i], pair ? next : QChar(), x);
+            const bool pair = QChar::isHighSurrogate(c) && next.isLowSurrogate();
+            x += Advance(QChar(c), pair ? next : QChar(), x);
             if (pair && ++i == length)
                 skip = 1;
         }
         start += length;
     }
     return x - from;
+}
+
+TextView::LinePiece TextView::MeasurePiece(qsizetype start, qsizetype end) const {
+    LinePiece piece;
+    piece.length = end - start;
+    qsizetype tab = start;
+    while (tab < end && m_store.At(tab) != u'\t')
+        ++tab;
+    piece.lead = WidthOf(start, tab, 0);
+    // After a tab the piece goes on from a tab stop, so from 0 as well as from any other.
+    if (tab < end)
+        piece.rest = WidthOf(tab + 1, end, 0);
+    return piece;
+}
+
+double TextView::PieceEnd(const LinePiece& piece, double x) const {
+    if (piece.rest < 0)
+        return x + piece.lead;
+    return (std::floor((x + piece.lead) / m_tabWidth) + 1) * m_tabWidth + piece.rest;
+}
+
+double TextView::PiecesWidth(const std::vector<LinePiece>& pieces) const {
+    double x = 0;
+    for (const LinePiece& piece : pieces)
+        x = PieceEnd(piece, x);
+    return x;
 }
 
 void TextView::Relayout() {
@@ -568,12 +631,9 @@ void TextView::ShapeLine(qsizetype line) {
         shape.width = WidthOf(start, end, 0);
     } else {
         shape.more = std::make_unique<LineShape::Long>();
-        for (qsizetype from = start; from < end; from += PIECE) {
-            const qsizetype to = std::min(end, from + PIECE);
-            const double width = WidthOf(from, to, 0);
-            shape.more->pieces.push_back({to - from, width});
-            shape.width += width;
-        }
+        for (qsizetype from = start; from < end; from += PIECE)
+            shape.more->pieces.push_back(MeasurePiece(from, std::min(end, from + PIECE)));
+        shape.width = PiecesWidth(shape.more->pieces);
     }
     m_widest = std::max(m_widest, shape.width);
 }
@@ -640,18 +700,33 @@ void TextView::ReshapeLines(qsizetype firstLine, qsizetype oldCount, qsizetype n
     bool widestGone = false;
     for (qsizetype i = 0; i < oldCount; ++i)
         widestGone = widestGone || m_lines[std::size_t(firstLine + i)].width >= m_widest;
-    m_lines.erase(m_lines.begin() + firstLine, m_lines.begin() + firstLine + oldCount);
-    std::vector<LineShape> fresh(static_cast<std::size_t>(newCount));
-    m_lines.insert(m_lines.begin() + firstLine, std::make_move_iterator(fresh.begin()),
-                   std::make_move_iterator(fresh.end()));
-    for (qsizetype i = 0; i < newCount; ++i)
+    // The rows the lines took, to see whether the rows after them moved.
+    auto rowsOf = [&](qsizetype line) {
+        const LineShape& shape = m_lines[std::size_t(line)];
+        return m_wrap && shape.more ? qsizetype(shape.more->rows.size()) : 1;
+    };
+    qsizetype oldRows = 0;
+    for (qsizetype i = 0; i < oldCount; ++i)
+        oldRows += rowsOf(firstLine + i);
+    if (oldCount != newCount) {
+        // Only then does the list of lines move (a large text has many).
+        m_lines.erase(m_lines.begin() + firstLine, m_lines.begin() + firstLine + oldCount);
+        std::vector<LineShape> fresh(static_cast<std::size_t>(newCount));
+        m_lines.insert(m_lines.begin() + firstLine, std::make_move_iterator(fresh.begin()),
+                       std::make_move_iterator(fresh.end()));
+    }
+    qsizetype newRows = 0;
+    for (qsizetype i = 0; i < newCount; ++i) {
         ShapeLine(firstLine + i);
+        newRows += rowsOf(firstLine + i);
+    }
     if (widestGone) {
         m_widest = 0;
         for (const LineShape& shape : m_lines)
             m_widest = std::max(m_widest, shape.width);
     }
-    CountRows();
+    if (oldCount != newCount || oldRows != newRows)
+        CountRows();
 }
 
 bool TextView::ReshapeInsideLine(qsizetype line, qsizetype offset, qsizetype removed,
@@ -674,7 +749,7 @@ bool TextView::ReshapeInsideLine(qsizetype line, qsizetype offset, qsizetype rem
     if (!shape.more || length <= LONG_LINE / 2)
         return false;
     // Only the piece the edit is in is measured again.
-    std::vector<LineShape::Piece>& pieces = shape.more->pieces;
+    std::vector<LinePiece>& pieces = shape.more->pieces;
     qsizetype pieceStart = 0;
     std::size_t index = 0;
     while (index + 1 < pieces.size() && pieceStart + pieces[index].length <= offset) {
@@ -683,15 +758,15 @@ bool TextView::ReshapeInsideLine(qsizetype line, qsizetype offset, qsizetype rem
     }
     if (offset + removed > pieceStart + pieces[index].length)
         return false;
-    LineShape::Piece& piece = pieces[index];
-    piece.length += added - removed;
-    const double before = piece.width;
-    piece.width = WidthOf(lineStart + pieceStart, lineStart + pieceStart + piece.length, 0);
+    LinePiece& piece = pieces[index];
+    piece = MeasurePiece(lineStart + pieceStart,
+                         lineStart + pieceStart + piece.length + added - removed);
     if (piece.length > 4 * PIECE || piece.length == 0)
         return false;
     const bool wasWidest = shape.width >= m_widest;
-    shape.width += piece.width - before;
-    if (wasWidest && piece.width < before) {
+    const double before = shape.width;
+    shape.width = PiecesWidth(pieces);
+    if (wasWidest && shape.width < before) {
         m_widest = 0;
         for (const LineShape& other : m_lines)
             m_widest = std::max(m_widest, other.width);
@@ -800,15 +875,16 @@ TextView::Shaped TextView::ShapeRow(const Row& row, bool withPreedit) const {
         const double right = left + viewport()->width() + 2 * SLICE_SLACK;
         qsizetype position = row.start;
         double x = 0;
-        for (const LineShape::Piece& piece : shape.more->pieces) {
-            if (x + piece.width > left)
+        for (const LinePiece& piece : shape.more->pieces) {
+            const double pieceEnd = PieceEnd(piece, x);
+            if (pieceEnd > left)
                 break;
-            x += piece.width;
+            x = pieceEnd;
             position += piece.length;
         }
         while (position < row.end && x < left) {
             const qsizetype next = NextCharacter(position);
-            const double width = WidthOf(position, next, 0);
+            const double width = WidthOf(position, next, x);
             if (x + width > left)
                 break;
             x += width;
@@ -818,7 +894,7 @@ TextView::Shaped TextView::ShapeRow(const Row& row, bool withPreedit) const {
         double endX = x;
         while (end < row.end && endX < right) {
             const qsizetype next = NextCharacter(end);
-            endX += WidthOf(end, next, 0);
+            endX += WidthOf(end, next, endX);
             end = next;
         }
         while (end < row.end && IsInsideCluster(end))
@@ -837,6 +913,16 @@ TextView::Shaped TextView::ShapeRow(const Row& row, bool withPreedit) const {
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(m_tabWidth);
+    if (shaped.x > 0) {
+        // A part of a long line: its tabs stop where the whole line's do, counted from where
+        // the part starts.
+        QList<QTextOption::Tab> stops;
+        const double width = WidthOf(shaped.textStart, shaped.textEnd, shaped.x);
+        for (double stop = m_tabWidth - std::fmod(shaped.x, m_tabWidth); stop <= width + m_tabWidth;
+             stop += m_tabWidth)
+            stops.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+        option.setTabs(stops);
+    }
     option.setTextDirection(Qt::LeftToRight);
     shaped.layout->setTextOption(option);
     shaped.layout->setCacheEnabled(true);
@@ -871,14 +957,14 @@ double TextView::LineX(qsizetype line, qsizetype position) const {
     qsizetype from = m_store.LineStart(line);
     double x = 0;
     if (shape.more) {
-        for (const LineShape::Piece& piece : shape.more->pieces) {
+        for (const LinePiece& piece : shape.more->pieces) {
             if (from + piece.length > position)
                 break;
-            x += piece.width;
+            x = PieceEnd(piece, x);
             from += piece.length;
         }
     }
-    return x + WidthOf(from, position, 0);
+    return x + WidthOf(from, position, x);
 }
 
 qsizetype TextView::RowPositionAt(const Row& row, double x) const {

@@ -98,12 +98,15 @@ private:
         qsizetype start = 0; // in the text
         qsizetype end = 0;   // in the text, before the line break
     };
+    struct LinePiece;
     struct LineShape;
     struct UndoStep;
 
     // The edit every change goes through: replaces [start, end) by text, keeps the one level
     // of undo, the caret after the new text, and the rows up to date.
     void Replace(qsizetype start, qsizetype end, QString text, bool keepUndo = true);
+    // All of the text replaced by bytes from outside, as an edit (a paste over all of it).
+    void ReplaceAll(std::string_view bytes, layer::TextStore::Breaks breaks);
     void TextChanged(qsizetype start, qsizetype end, qsizetype inserted);
     std::string BytesOf(qsizetype start, qsizetype end, const char* lineBreak) const;
     // Where a position is across its line, as measured (not laid out).
@@ -120,6 +123,10 @@ private:
     void UpdateScrollBars();
     double Advance(QChar c, QChar next, double x) const;
     double WidthOf(qsizetype start, qsizetype end, double x) const;
+    // A long line's pieces: measured, where one ends when it starts at x, and how wide all are.
+    LinePiece MeasurePiece(qsizetype start, qsizetype end) const;
+    double PieceEnd(const LinePiece& piece, double x) const;
+    double PiecesWidth(const std::vector<LinePiece>& pieces) const;
     Row RowAt(qsizetype row) const;
     qsizetype RowOf(qsizetype position) const;
     // The row's text as drawn, laid out from the text's x offset on (0 but in a long line

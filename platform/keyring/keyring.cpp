@@ -93,6 +93,7 @@ KeyAnswer ReadKey() {
     KeyAnswer answer;
     static_cast<Answer&>(answer) = Run(new QKeychain::ReadPasswordJob(SERVICE), &secret);
     answer.key.assign(secret.constData(), static_cast<std::size_t>(secret.size()));
+    // The job that shared these bytes has gone, so this wipes the last copy in place.
     secret.fill('\0');
     return answer;
 }
@@ -101,9 +102,12 @@ Answer StoreKey(std::string_view key) {
     const ApplicationForCall app;
     auto* job = new QKeychain::WritePasswordJob(SERVICE);
     QByteArray secret(key.data(), static_cast<qsizetype>(key.size()));
+    // The job shares these bytes, and a fill while it does would only make a copy of zeros;
+    // once the job has gone they are the last copy, and the fill wipes them.
     job->setBinaryData(secret);
+    const Answer answer = Run(job);
     secret.fill('\0');
-    return Run(job);
+    return answer;
 }
 
 Answer RemoveKey() {

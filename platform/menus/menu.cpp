@@ -8,9 +8,11 @@
 #include "platform/wnd.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 #include <unordered_map>
@@ -103,6 +105,16 @@ bool HoldsEnabled(const MenuRecord& record, UINT id) {
     return false;
 }
 
+// Whether the window with the focus is leaving the screen (minimized or hidden) while the
+// application is still active: the desktop takes the focus from it a moment later, and the
+// toolkit then deactivates the application, which closes every open menu.
+bool FocusIsLeaving() {
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        return false;
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus && (!focus->isVisible() || focus->windowStates().testFlag(Qt::WindowMinimized));
+}
+
 // Shows the menu in its own loop and returns the chosen command, or 0.
 UINT ShowMenu(const MenuRecord& record, QPoint at, HWND owner) {
     QMenu menu;
@@ -137,12 +149,25 @@ UINT ShowMenu(const MenuRecord& record, QPoint at, HWND owner) {
         });
     }
     QPointer<QMenu> open(&menu);
-    layer::MenuLoopStarted(owner, [open, &chosen](int) {
+    bool ended = false;
+    layer::MenuLoopStarted(owner, [open, &chosen, &ended](int) {
         chosen = 0;
+        ended = true;
         if (open)
             open->close();
     });
+    // A menu asked for just after one of the program's windows left the screen (the tray's,
+    // right after a click on the icon minimized the window) opens while that window still has
+    // the focus, and the deactivation that follows closes it at once. It opens again then: the
+    // user asked for it after the window had gone.
+    const bool deactivationDue = FocusIsLeaving();
+    bool closedByDeactivation = false;
+    QObject::connect(&menu, &QMenu::aboutToHide, [&closedByDeactivation] {
+        closedByDeactivation = QGuiApplication::applicationState() != Qt::ApplicationActive;
+    });
     menu.exec(at);
+    if (deactivationDue && closedByDeactivation && !chosen && !ended)
+        menu.exec(at);
     layer::ModalEnded();
     return chosen;
 }

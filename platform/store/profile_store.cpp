@@ -217,11 +217,11 @@ std::optional<unsigned> ProfileStore::LookUpInt(std::string_view section,
     const std::string file = FilePath();
     if (file.empty())
         return std::nullopt;
-    const FileContents contents = layer::store::ReadWholeFile(file);
+    FileContents contents = layer::store::ReadWholeFile(file);
     if (contents.status != FileContents::Status::Read)
         return std::nullopt;
     const std::optional<layer::store::Value> value =
-        Document::Parse(contents.bytes).Find(section, entry);
+        Document::Parse(std::move(contents.bytes)).Find(section, entry);
     return value ? DataAsNumber(*value) : std::nullopt;
 }
 

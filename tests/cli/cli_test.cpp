@@ -137,6 +137,14 @@ protected:
         return m_folder / "config" / SETTINGS_MAKER / (std::string(APP_TITLE_TEXT) + ".reg");
     }
 
+    // Sets one variable of the program's environment, in place of the one it had.
+    void SetVariable(const std::string& name, const std::string& value) {
+        std::erase_if(m_environment, [&name](const std::string& variable) {
+            return variable.starts_with(name + "=");
+        });
+        m_environment.push_back(name + "=" + value);
+    }
+
     fs::path KeyFile(std::string_view key) {
         const fs::path path = m_folder / ("key-" + std::to_string(m_keyFiles++));
         WriteFile(path, key);
@@ -721,14 +729,6 @@ TEST_F(CliTest, HelpToAFullDiskFails) {
 
 // ---- The age format --------------------------------------------------------------------------
 
-// Lines of text, as a message would be.
-std::string Lines(std::size_t size) {
-    std::string text;
-    while (text.size() < size)
-        text += "line " + std::to_string(text.size()) + " of a message\n";
-    return text.substr(0, size);
-}
-
 struct AgeCase {
     const char* name;
     std::string plaintext;
@@ -744,12 +744,12 @@ void PrintTo(const AgeCase& c, std::ostream* out) {
 const AgeCase AGE_CASES[] = {
     {"Empty", "", "my own key"},
     {"OneByte", "x", "Schl\xc3\xbcssel \xe2\x9c\x93"},
-    {"ChunkLessOne", Lines(65535), "\xe9t\xe9 in Latin-1"},
-    {"Chunk", Lines(65536), "my own key"},
-    {"ChunkAndOne", Lines(65537), "Schl\xc3\xbcssel \xe2\x9c\x93"},
-    {"OneMiB", Lines(1 << 20), "\xe9t\xe9 in Latin-1"},
+    {"ChunkLessOne", fixtures::MessageLines(65535), "\xe9t\xe9 in Latin-1"},
+    {"Chunk", fixtures::MessageLines(65536), "my own key"},
+    {"ChunkAndOne", fixtures::MessageLines(65537), "Schl\xc3\xbcssel \xe2\x9c\x93"},
+    {"OneMiB", fixtures::MessageLines(1 << 20), "\xe9t\xe9 in Latin-1"},
     {"BinaryBytes", MostlyPrintable(300000, 9), "tab\tinside"},
-    {"CrLfKey", Lines(70000), "first line\r\nsecond line\r\n", false},
+    {"CrLfKey", fixtures::MessageLines(70000), "first line\r\nsecond line\r\n", false},
 };
 
 class CliAgeTest : public CliTest, public ::testing::WithParamInterface<AgeCase> {};
@@ -861,6 +861,32 @@ TEST_F(CliTest, SealingTakesAnyKeyOfTwoBytes) {
     const CliResult sealed = Run({"encrypt", "--age", "--key-file", key}, "text");
     ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
     EXPECT_EQ(Run({"decrypt", "--key-file", key}, sealed.out).out, "text");
+}
+
+// OpenSSL is loaded when a text is first sealed or opened. Where it cannot be, both say why in
+// one line before any output, and the classic scramble, which needs none of it, still works.
+TEST_F(CliTest, WithoutOpenSslSealingAndOpeningSayWhy) {
+    // A file of the library's name that is no library, found before the system's.
+    const fs::path libraries = Folder() / "libraries";
+    fs::create_directory(libraries);
+    WriteFile(libraries / "libcrypto.so.3", "");
+    SetVariable("LD_LIBRARY_PATH", libraries.string());
+    const std::string key = "a key of our own";
+    const fs::path keyFile = KeyFile(key);
+    const std::string sealed = seal::SealText("text", key, "\n", fixtures::WORK_FACTOR);
+    for (const CliResult& result : {Run({"encrypt", "--age", "--key-file", keyFile}, "text"),
+                                    Run({"decrypt", "--key-file", keyFile}, sealed)}) {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("hushpad-cli: OpenSSL's libcrypto.so.3 could not be "
+                                           "loaded (" +
+                                           (libraries / "libcrypto.so.3").string()))
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    const CliResult classic = Run({"encrypt", "--key-file", keyFile}, "text");
+    EXPECT_EQ(classic.exitCode, 0) << classic.err;
+    EXPECT_EQ(classic.out.size(), 4u);
 }
 
 TEST_F(CliTest, DecryptTellsAgeFromClassicByTheFirstLine) {

@@ -87,8 +87,14 @@ cat >"$work/expected-report" <<'TEXT'
 hushpad: the shortcut 'Ctrl+Alt+E': another program already uses this shortcut; Hushpad goes on without it
 hushpad: the shortcut 'Ctrl+Alt+D': another program already uses this shortcut; Hushpad goes on without it
 TEXT
-grep '^hushpad: the shortcut' "$work/second.log" >"$work/report" || true
-diff -u "$work/expected-report" "$work/report" >&2 || fail "the second Hushpad reported otherwise"
+# Its window is on the screen before its start has tried the keys, so the lines can come
+# after the window: the report is read once it names both settings.
+reported() {
+    grep '^hushpad: the shortcut' "$work/$1.log" >"$work/$1.report" || true
+    [ "$(wc -l <"$work/$1.report")" -ge "$2" ]
+}
+wait_until reported second 2 || true
+diff -u "$work/expected-report" "$work/second.report" >&2 || fail "the second Hushpad reported otherwise"
 
 # A setting that is no shortcut of this keyboard: one line saying why, and the window comes
 # up all the same; an empty one takes nothing and says nothing.
@@ -100,6 +106,8 @@ while IFS='|' read -r keys why; do
     third=$!
     pids+=("$third")
     wait_until eval '[ "$(windows)" -eq 3 ]' || fail "'$keys': Hushpad did not come up: $(cat "$work/third.log")"
+    # Ended only once it has said why, when it has to: the line can follow the window.
+    [ -z "$why" ] || wait_until reported third 1 || true
     kill "$third"
     wait "$third" || fail "'$keys': Hushpad ended with $?"
     expected=${why:+"hushpad: the shortcut '$keys': $why"}

@@ -51,10 +51,20 @@ show_in_tray
 wait_until docked || fail "checking Show in Tray did not bring the icon back"
 read -r ix iy < <(icon_centre)
 
-# Left click: minimized for real. Show Window from the menu brings it back.
+# Left click: minimized for real. A right click as soon as the window is iconic, as a quick
+# user's, opens the menu all the same (the window still has the focus then, and the program
+# loses it only a moment later); Show Window from it brings the window back.
 state_is Normal || fail "the window is not in its normal state: $(window_state)"
+xprop -spy -id "$wid" WM_STATE >"$work/minimizing" 2>/dev/null &
+spy_pid=$!
+wait_until grep -q 'window state: Normal' "$work/minimizing" || fail "xprop -spy did not report"
 xdotool mousemove "$ix" "$iy" click 1
-wait_until state_is Iconic || fail "a left click did not minimize the window: $(window_state)"
+deadline=$(($(e2e_now_ms) + E2E_TIMEOUT * 1000))
+until grep -q 'window state: Iconic' "$work/minimizing"; do
+    [ "$(e2e_now_ms)" -lt $deadline ] || fail "a left click did not minimize the window: $(window_state)"
+    sleep 0.01
+done
+kill "$spy_pid"
 xdotool mousemove "$ix" "$iy" click 3
 wait_until menu_open || fail "the tray menu did not open on the minimized window's icon"
 xdotool key --delay 50 Down Down Down Return

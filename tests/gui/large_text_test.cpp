@@ -2,6 +2,10 @@
 // into pieces on the way in and out.
 #include "gui_fixture.h"
 
+#include <QScrollBar>
+
+#include <random>
+
 namespace {
 
 const std::string LOCK = "\xf0\x9f\x94\x92"; // one character, two UTF-16 code units
@@ -111,3 +115,50 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"MegabyteWordAmongWords",
                                "one two " + std::string(MB, 'w') + " three", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A line too long to be measured whole is measured in pieces; a tab in it still reaches the
+// line's next tab stop, wherever the pieces fall, and the caret stands where it is drawn.
+TEST_F(GuiTest, TabsInALongLineStopWhereTheWholeLineWouldStop) {
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n");
+    Start();
+    m_window->ShowWindow(SW_SHOW);
+    std::mt19937 random(4096);
+    const std::string runs[] = {"ab", "word ", "x", "wide WWW", "", "i"};
+    std::string text = "\t";
+    while (text.size() < 20000)
+        text += runs[random() % std::size(runs)] + "\t";
+    SetText(text);
+    auto* view = dynamic_cast<TextView*>(TextBox());
+    ASSERT_NE(view, nullptr);
+    // Where the caret stands across the line, from the line's start.
+    auto xOf = [&](qsizetype position) {
+        view->SetSelection(position, position);
+        return view->CaretRect().x() + view->horizontalScrollBar()->value();
+    };
+    const int start = xOf(0);
+    const int tabWidth = xOf(1) - start;
+    ASSERT_GT(tabWidth, 0);
+    int checked = 0;
+    int previous = 0;
+    for (qsizetype at = 1; at < qsizetype(text.size()); at += 1 + qsizetype(random() % 40)) {
+        if (text[std::size_t(at) - 1] != '\t')
+            continue;
+        const int x = xOf(at) - start;
+        EXPECT_EQ(x % tabWidth, 0) << "after the tab before " << at << ", at " << x;
+        EXPECT_GT(x, previous);
+        previous = x;
+        // The character drawn there is the one the caret is before.
+        const QRect caret = view->CaretRect();
+        EXPECT_EQ(view->PositionAt(QPoint(caret.x(), caret.center().y())), at);
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+    // An edit in one piece moves the tabs of the pieces after it to their new stops.
+    view->SetSelection(5000, 5000);
+    QTest::keyClicks(view, "abc");
+    for (qsizetype at = 6000; at < qsizetype(text.size()); at += 997) {
+        if (view->PlainText()[at - 1] != u'\t')
+            continue;
+        EXPECT_EQ((xOf(at) - start) % tabWidth, 0) << "after the edit, before " << at;
+    }
+}

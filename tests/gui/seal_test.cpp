@@ -4,6 +4,7 @@
 
 #include "age_peer.h"
 #include "fixtures.h"
+#include "modal_steps.h"
 #include "seal/age.h"
 
 #include <QCheckBox>
@@ -127,7 +128,8 @@ TEST_P(SealWindowInterop, DecryptOpensWhatAgeSealedPastedAmongOtherText) {
     const WindowCase& c = GetParam();
     StartWith("");
     m_window->m_strKey = c.key;
-    agepeer::WriteBytes(m_configHome / "plain", c.text);
+    // The text as a file of this desktop holds it, with LF line breaks.
+    agepeer::WriteBytes(m_configHome / "plain", WithLineFeeds(c.text));
     const agepeer::AgeResult age =
         agepeer::RunAge(m_configHome, c.key, {"-p", "-a", "-o", "sealed.age", "plain"});
     ASSERT_EQ(age.exitCode, 0) << age.transcript;
@@ -203,11 +205,35 @@ TEST_F(SealWindowTest, SealingAndOpeningShowTheBusyCursorUntilDone) {
 
 TEST_F(SealWindowTest, DecryptOpensTheOneBlockAndKeepsTheTextAround) {
     StartWith("");
-    const std::string block = seal::SealText("the plain\r\ntext", OWN_KEY, "\r\n", 10);
+    const std::string block = seal::SealText("the plain\ntext", OWN_KEY, "\r\n", 10);
     const std::string around = "Dear you,\r\n> quoted " + block + "-- \r\nme";
     SetText(around);
     Click(IDC_DECRYPT);
     EXPECT_EQ(Text(), "Dear you,\r\n> quoted the plain\r\ntext\r\n-- \r\nme");
+}
+
+// The opened text is read as a copy of it would be: each LF a line break, and a CR a
+// character of its own, also before an LF (as a text sealed from a file with CR LF lines has
+// it). So Encrypt! and Decrypt! give back every byte of the box, lone CRs included, and the
+// bytes sealed come back out on the clipboard.
+TEST_F(SealWindowTest, SealedAndOpenedTheBoxKeepsEveryLoneCr) {
+    StartWith(AGE_ON);
+    for (const std::string& text : {std::string("x\r\r\ny"), std::string("\r"),
+                                    std::string("a\r\n\r"), std::string("\r\r\n\r\n\rz")}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        SetText(text);
+        ASSERT_EQ(Text(), text);
+        Click(IDC_ENCRYPT);
+        Click(IDC_DECRYPT);
+        EXPECT_EQ(Text(), text);
+    }
+    std::string sealedWithCrLf = seal::SealText("one\r\ntwo\r\n", OWN_KEY, "\r\n", 10);
+    sealedWithCrLf.resize(sealedWithCrLf.size() - 2); // the line break after the END line
+    SetText(sealedWithCrLf);
+    Click(IDC_DECRYPT);
+    EXPECT_EQ(Text(), "one\r\r\ntwo\r\r\n");
+    Click(IDC_COPY);
+    EXPECT_EQ(ClipboardText(), "one\r\ntwo\r\n");
 }
 
 TEST_F(SealWindowTest, DecryptStillTransformsTextWithoutABlockTheClassicWay) {
@@ -380,6 +406,39 @@ TEST_F(SealKeyEditorTest, TickedInTheEditorEncryptSealsWithTheNewKey) {
     const seal::OpenedText opened = seal::OpenText(Text(), "a new key");
     ASSERT_TRUE(opened.opened) << opened.failure.detail;
     EXPECT_EQ(opened.plaintext, "sealed with the new key");
+}
+
+// A settings file that takes no write (read-only, as its owner may make it): the choice is
+// not lost without a word, which would leave Encrypt! scrambling where the user asked to seal.
+TEST_F(SealKeyEditorTest, AChoiceTheSettingsFileCannotTakeKeepsTheEditorOpenAndSaysWhy) {
+    StartWith("\"ShowKHelp\"=dword:00000000\n");
+    fs::permissions(SettingsFile(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = ReadSettings();
+    bool openAfterMessage = false;
+    std::vector<ModalInfo> messages;
+    {
+        ModalSteps steps({[&](const ModalInfo& editor) {
+                              QTest::mouseClick(StrongBox(editor), Qt::LeftButton);
+                              Press(editor, IDC_KEYOK);
+                              openAfterMessage = IsWindow(editor.hwnd);
+                              Press(editor, IDCANCEL);
+                          },
+                          PressMessageBoxOk(&messages)});
+        Click(IDC_KEY);
+        EXPECT_TRUE(steps.AllTaken());
+    }
+    EXPECT_TRUE(openAfterMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Key Entry");
+    EXPECT_EQ(messages[0].text,
+              "The settings file (~/.config/Tallowmere/Hushpad.reg) could not be written, so "
+              "Encrypt! would not seal in the age format.\n\nMake the file writable and press "
+              "OK again, or press Cancel to keep things as they were.");
+    EXPECT_EQ(ReadSettings(), before);
+    SetText("still the classic way");
+    Click(IDC_ENCRYPT);
+    EXPECT_EQ(Text(), Encrypted("still the classic way", OWN_KEY));
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // The edit control's text store against a plain string: random inserts and removals, with
-// line breaks among them, leave the same text and the same line starts.
+// line breaks among them, leave the same text and the same line starts, whether the text
+// stays within one byte a unit or widens on the way; bytes decoded straight into the store
+// give what decoding them to a string and applying the line-break rule gives.
 #include "platform/controls/text_store.h"
+#include "platform/text/qt_text.h"
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -18,15 +22,67 @@ std::vector<qsizetype> LineStartsOf(const QString& text) {
     return starts;
 }
 
+void ExpectSameText(const layer::TextStore& store, const QString& reference, int step) {
+    ASSERT_EQ(store.Slice(0, store.Size()), reference) << "step " << step;
+    const std::vector<qsizetype> starts = LineStartsOf(reference);
+    ASSERT_EQ(store.LineCount(), qsizetype(starts.size())) << "step " << step;
+    for (std::size_t line = 0; line < starts.size(); ++line) {
+        ASSERT_EQ(store.LineStart(qsizetype(line)), starts[line]);
+        ASSERT_EQ(store.LineOf(starts[line]), qsizetype(line));
+    }
+    for (qsizetype i = 0; i < reference.size(); i += 1 + reference.size() / 50)
+        ASSERT_EQ(store.At(i), reference[i]) << "step " << step << " at " << i;
+}
+
+// What the store must hold for bytes: decoded as the layer decodes them everywhere, then the
+// line-break rule applied to the string.
+QString Expected(const std::string& bytes, layer::TextStore::Breaks breaks) {
+    const QString decoded = layer::ToQt(bytes);
+    QString text;
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        const QChar c = decoded[i];
+        if (c == u'\r' && breaks == layer::TextStore::Breaks::CrLf && i + 1 < decoded.size() &&
+            decoded[i + 1] == u'\n') {
+            text += u'\n';
+            ++i;
+        } else if (c == u'\r') {
+            text += QChar(layer::LONE_CR);
+        } else if (c == u'\n' && breaks == layer::TextStore::Breaks::CrLf) {
+            text += QChar(layer::LONE_LF);
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+struct EditRun {
+    const char* name;
+    layer::TextStore::GapAt gap;
+    bool widens; // a piece above U+00FF among the edits
+};
+
+class TextStoreEdits : public ::testing::TestWithParam<EditRun> {};
+
 } // namespace
 
-TEST(TextStore, EditsAnywhereKeepTextAndLineStarts) {
+TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
+    const EditRun run = GetParam();
     std::mt19937 random(22);
-    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("word "),
-                              QStringLiteral("two\nlines\n"), QString(5000, u'x')};
+    std::vector<QString> pieces{QStringLiteral("a"),
+                                QStringLiteral("\n"),
+                                QStringLiteral("word "),
+                                QStringLiteral("two\nlines\n"),
+                                QString(5000, u'x'),
+                                QStringLiteral("caf\u00e9 \u00ff\u0001"),
+                                QString(QChar(layer::LONE_CR)) + u'\n'};
+    if (run.widens)
+        pieces.insert(pieces.end(), {QStringLiteral("\u4e2d"), QString(QChar(layer::LONE_LF)),
+                                     QStringLiteral("\U0001F600")});
     layer::TextStore store;
     QString reference = QStringLiteral("start\nof the text");
-    store.Assign(reference);
+    store.AssignBytes(reference.toStdString(), layer::TextStore::Breaks::Lf, run.gap);
+    EXPECT_FALSE(store.IsWide());
     for (int step = 0; step < 3000; ++step) {
         const qsizetype at = std::uniform_int_distribution<qsizetype>(0, reference.size())(random);
         if (random() % 3 == 0) {
@@ -40,19 +96,72 @@ TEST(TextStore, EditsAnywhereKeepTextAndLineStarts) {
             reference.insert(at, piece);
         }
         ASSERT_EQ(store.Size(), reference.size()) << "step " << step;
-        if (step % 100 == 0 || step > 2990) {
-            ASSERT_EQ(store.Slice(0, store.Size()), reference) << "step " << step;
-            const std::vector<qsizetype> starts = LineStartsOf(reference);
-            ASSERT_EQ(store.LineCount(), qsizetype(starts.size())) << "step " << step;
-            for (std::size_t line = 0; line < starts.size(); ++line) {
-                ASSERT_EQ(store.LineStart(qsizetype(line)), starts[line]);
-                ASSERT_EQ(store.LineOf(starts[line]), qsizetype(line));
-            }
-        }
+        if (step % 100 == 0 || step > 2990)
+            ExpectSameText(store, reference, step);
     }
+    EXPECT_EQ(store.IsWide(), run.widens);
     // A slice across the gap, and one clamped at the end.
     store.Insert(3, QStringLiteral("GAP"));
     reference.insert(3, QStringLiteral("GAP"));
     EXPECT_EQ(store.Slice(1, 6), reference.mid(1, 6));
     EXPECT_EQ(store.Slice(reference.size() - 2, 10), reference.right(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TextStoreEdits,
+    ::testing::Values(EditRun{"GapAtStart", layer::TextStore::GapAt::Start, false},
+                      EditRun{"GapAtEnd", layer::TextStore::GapAt::End, false},
+                      EditRun{"Widening", layer::TextStore::GapAt::Start, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextStore, BytesDecodeAsTheLayerDecodesThemWithEachLineBreakRule) {
+    using Breaks = layer::TextStore::Breaks;
+    // Random bytes from pieces of line breaks, Latin-1 and wider UTF-8, and bytes that are no
+    // UTF-8 at all (a cut sequence, a stray continuation, 0xFF); then fixed cases.
+    const std::string pieces[] = {"a",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\xc3\xa9",
+                                  "\xe4\xb8\xad",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xff",
+                                  "\x80",
+                                  "\xe4\xb8",
+                                  std::string(1, '\0'),
+                                  "\xef\xbb\xbf",
+                                  "\xe2\x80\xa8"};
+    std::vector<std::string> cases{"", "plain", "caf\xc3\xa9\r\n\xc3\xbf", "\r\r\n\n", "\r"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 400; ++i) {
+        std::string bytes;
+        const int count = int(random() % 12);
+        for (int piece = 0; piece < count; ++piece)
+            bytes += pieces[random() % std::size(pieces)];
+        cases.push_back(bytes);
+    }
+    for (const std::string& bytes : cases) {
+        for (Breaks breaks : {Breaks::CrLf, Breaks::Lf}) {
+            for (auto gap : {layer::TextStore::GapAt::Start, layer::TextStore::GapAt::End}) {
+                layer::TextStore store;
+                store.AssignBytes(bytes, breaks, gap);
+                const QString expected = Expected(bytes, breaks);
+                SCOPED_TRACE(::testing::PrintToString(bytes));
+                ExpectSameText(store, expected, 0);
+                // A lone CR's stand-in fits one byte a unit too.
+                const bool wide = std::any_of(expected.begin(), expected.end(), [](QChar c) {
+                    return c.unicode() >= 0x100 && c.unicode() != layer::LONE_CR;
+                });
+                EXPECT_EQ(store.IsWide(), wide);
+                // An edit right after lands where the gap was left, or anywhere else.
+                store.Insert(gap == layer::TextStore::GapAt::Start ? 0 : store.Size(),
+                             QStringLiteral("x\n"));
+                ExpectSameText(store,
+                               gap == layer::TextStore::GapAt::Start
+                                   ? QStringLiteral("x\n") + expected
+                                   : expected + QStringLiteral("x\n"),
+                               1);
+            }
+        }
+    }
 }

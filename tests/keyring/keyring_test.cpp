@@ -356,3 +356,67 @@ TEST_F(NoSecretServiceTest, NoKeyIsUsedTheMessageSaysWhyAndTheFilterExitsWithThr
     Restart();
     EXPECT_EQ(m_window->m_strKey, CString("never this one")) << "DefaultKey once nothing is kept";
 }
+
+// The setting notes where the key is: while the settings file takes no write (read-only, as
+// its owner may make it), the keyring is left as the file says, and the editor stays open.
+TEST_F(KeyringTest, ASettingsFileThatCannotBeWrittenLeavesTheKeyringAsTheFileSays) {
+    const auto makeReadOnly = [this] {
+        fs::permissions(SettingsFile(),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    };
+    // Opens the editor, types the key when one is given, clicks the box, presses OK and, after the
+    // message, Cancel: what the message boxes said, and whether the editor was still open for
+    // Cancel.
+    const auto toggleAndOk = [this](const char* typed) {
+        std::vector<ModalInfo> messages;
+        bool openAfterMessage = false;
+        ModalSteps steps({[&](const ModalInfo& editor) {
+                              if (typed)
+                                  TypeKey(editor, typed);
+                              ClickRememberBox(editor);
+                              Press(editor, IDC_KEYOK);
+                              openAfterMessage = IsWindow(editor.hwnd);
+                              Press(editor, IDCANCEL);
+                          },
+                          PressMessageBoxOk(&messages)});
+        Click(IDC_KEY);
+        EXPECT_TRUE(steps.AllTaken());
+        return std::pair(messages, openAfterMessage);
+    };
+
+    // Ticked: the key put into the keyring goes again, since no start would look for it.
+    StartAndSettle();
+    makeReadOnly();
+    auto [messages, openAfterMessage] = toggleAndOk("a key to keep");
+    EXPECT_TRUE(openAfterMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "The settings file (~/.config/Tallowmere/Hushpad.reg) could not be written, so the "
+              "next start would not take the key from the keyring.\n\nMake the file writable "
+              "and press OK again, or untick \"Remember this key in the keyring\" to use the key "
+              "until Hushpad ends.");
+    EXPECT_EQ(EntriesFound(), "");
+    EXPECT_EQ(StoredInt("KeyInKeyring", 0), 0u);
+    EXPECT_EQ(m_window->m_strKey, CString(SHIPPED_DEFAULT_KEY));
+
+    // Unticked: the key stays, since the next start would still take it.
+    m_window->DestroyWindow();
+    Closed();
+    // The quit that closing the window posted would end the next start's loops at once.
+    AfxResetQuit();
+    ASSERT_TRUE(layer::keyring::StoreKey("kept key").done);
+    fs::permissions(SettingsFile(), fs::perms::owner_write, fs::perm_options::add);
+    WriteSettings("\"ShowKHelp\"=dword:00000000\n\"KeyInKeyring\"=dword:00000001\n");
+    makeReadOnly();
+    StartAndSettle();
+    ASSERT_EQ(m_window->m_strKey, CString("kept key"));
+    std::tie(messages, openAfterMessage) = toggleAndOk(nullptr);
+    EXPECT_TRUE(openAfterMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "The settings file (~/.config/Tallowmere/Hushpad.reg) could not be written, so the "
+              "next start would still take the key from the keyring.\n\nMake the file writable "
+              "and press OK again, or press Cancel to keep it there.");
+    EXPECT_EQ(layer::keyring::ReadKey().key, "kept key");
+    EXPECT_EQ(StoredInt("KeyInKeyring"), 1u);
+}

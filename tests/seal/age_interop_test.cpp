@@ -29,22 +29,6 @@ protected:
     fs::path m_folder;
 };
 
-std::string RandomBytes(std::size_t size, std::uint32_t seed) {
-    std::minstd_rand random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
-// Lines of text, as a message would be.
-std::string Lines(std::size_t size) {
-    std::string text;
-    while (text.size() < size)
-        text += "line " + std::to_string(text.size()) + " of a message\n";
-    return text.substr(0, size);
-}
-
 struct InteropCase {
     const char* name;
     std::string plaintext;
@@ -58,11 +42,11 @@ const std::string LATIN1_KEY = "\xe9t\xe9 sans UTF-8";
 const InteropCase INTEROP_CASES[] = {
     {"Empty", "", "plain ascii key"},
     {"OneByte", "x", UTF8_KEY},
-    {"ChunkLessOne", Lines(65535), LATIN1_KEY},
-    {"Chunk", Lines(65536), "plain ascii key"},
-    {"ChunkAndOne", Lines(65537), UTF8_KEY},
-    {"OneMiB", Lines(1 << 20), LATIN1_KEY},
-    {"BinaryBytes", RandomBytes(200000, 5), "tab\tinside"},
+    {"ChunkLessOne", fixtures::MessageLines(65535), LATIN1_KEY},
+    {"Chunk", fixtures::MessageLines(65536), "plain ascii key"},
+    {"ChunkAndOne", fixtures::MessageLines(65537), UTF8_KEY},
+    {"OneMiB", fixtures::MessageLines(1 << 20), LATIN1_KEY},
+    {"BinaryBytes", fixtures::SeededBytes(200000, 5), "tab\tinside"},
 };
 
 void PrintTo(const InteropCase& c, std::ostream* out) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,23 @@ inline Recipe WithChunks(std::vector<Chunk> chunks) {
     Recipe recipe;
     recipe.chunks = std::move(chunks);
     return recipe;
+}
+
+// Plaintexts to seal: bytes of every value, the same for the same seed, and lines of text
+// as a message has them (LF line breaks), size bytes each.
+inline std::string SeededBytes(std::size_t size, std::uint32_t seed) {
+    std::minstd_rand random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+inline std::string MessageLines(std::size_t size) {
+    std::string text;
+    while (text.size() < size)
+        text += "line " + std::to_string(text.size()) + " of a message\n";
+    return text.substr(0, size);
 }
 
 // A text that must not open, the problem it shows, and the passphrase it is tried with.

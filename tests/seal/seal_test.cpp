@@ -76,20 +76,12 @@ seal::OpenedText OpenInPieces(std::string_view text, std::string_view passphrase
     return result;
 }
 
-std::string RandomBytes(std::size_t size, std::uint32_t seed) {
-    std::minstd_rand random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 // Around the chunk size, where the last chunk turns from short to full to a new one.
 const std::size_t SIZES[] = {0, 1, 65535, 65536, 65537, 2 * 65536, 2 * 65536 + 1, 1 << 20};
 
 TEST(Seal, EverySizeComesBackWhateverTheCutsBothForms) {
     for (const std::size_t size : SIZES) {
-        const std::string plaintext = RandomBytes(size, static_cast<std::uint32_t>(size));
+        const std::string plaintext = fixtures::SeededBytes(size, static_cast<std::uint32_t>(size));
         for (const seal::Form form : {seal::Form::Armored, seal::Form::Binary}) {
             seal::Sealer sealer(fixtures::PASSPHRASE, form, fixtures::WORK_FACTOR);
             std::string sealed;

@@ -1,0 +1,39 @@
+#include "platform/application/font_read_ahead.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <fontconfig/fontconfig.h>
+
+#include <system_error>
+
+namespace layer::fonts {
+
+ReadAhead::ReadAhead(void (*step)()) {
+    try {
+        m_thread = std::thread(step);
+    } catch (const std::system_error&) {
+        // Read on first use, as without the read-ahead.
+    }
+}
+
+ReadAhead::~ReadAhead() {
+    Wait();
+}
+
+void ReadAhead::Wait() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ReadFontConfiguration() {
+    // Sets the process's configuration once; Qt's own call later finds it.
+    FcInit();
+}
+
+void ReadFontDatabase() {
+    // Qt's font database is shared by every thread and fills itself once, under its own lock.
+    (void)QFontDatabase::families();
+}
+
+} // namespace layer::fonts
