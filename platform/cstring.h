@@ -21,6 +21,17 @@ public:
     bool IsEmpty() const { return m_text.empty(); }
     // Empty, and the memory of a large text given back.
     void Empty() { std::string().swap(m_text); }
+    // The text to write in place, at least minLength bytes long; ReleaseBuffer gives it its
+    // length (up to the first NUL when none is given).
+    char* GetBuffer(int minLength) {
+        if (minLength > GetLength())
+            m_text.resize(static_cast<std::size_t>(minLength));
+        return m_text.data();
+    }
+    void ReleaseBuffer(int newLength = -1) {
+        m_text.resize(newLength < 0 ? std::char_traits<char>::length(m_text.c_str())
+                                    : static_cast<std::size_t>(newLength));
+    }
 
     // For calls that take C text; stops at the first NUL like any C string.
     operator LPCTSTR() const { return m_text.c_str(); }

@@ -1,6 +1,7 @@
 #include "ui/hushpad_dlg.h"
 
 #include "cipher/cipher.h"
+#include "cipher/cipher_stream.h"
 #include "common/facts.h"
 #include "res/resource.h"
 #include "seal/age.h"
@@ -461,17 +462,19 @@ void CHushpadDlg::TransformText(bool encrypt) {
         return;
     }
     const CipherTables tables{m_alphabet.GetData(), m_position.GetData(), m_maxPosition};
-    std::optional<std::string> result =
-        encrypt ? EncryptText(text, m_strKey, tables) : DecryptText(text, m_strKey, tables);
+    // Transformed where it lies: beside the box's own, a large text is held once.
+    CipherStream stream(encrypt ? CipherDirection::Encrypt : CipherDirection::Decrypt, m_strKey,
+                        tables);
+    const int length = text.GetLength();
+    char* bytes = text.GetBuffer(length);
+    const bool transformed = stream.Transform(std::string_view(bytes, std::size_t(length)), bytes);
+    text.ReleaseBuffer(length);
     // A key with no alphabet character has nothing to give an alphabet character of the text.
-    if (!result) {
+    if (!transformed) {
         AfxMessageBox(refusal, MB_ICONEXCLAMATION);
         return;
     }
-    // A large text is held once by the box: the copy read from it goes before the result
-    // goes in.
-    text.Empty();
-    ShowResult(CString(std::move(*result)), !encrypt);
+    ShowResult(std::move(text), !encrypt);
 }
 
 // What Decrypt! gives is a secret: its copies are marked, so that clipboard managers keep it

@@ -4,8 +4,10 @@
 // until the program goes idle (the text arrives after the map). The map is seen as the
 // server's MapNotify, not by polling a tool. Prints the figures; nothing fails on time.
 //
-//   startup_bench [--quick] [RUNS]   RUNS starts of each program (default 10); --quick leaves
-//                                    out the 50 MB clipboard
+//   startup_bench [--quick] [RUNS]   RUNS starts of each program with an empty clipboard
+//                                    (default 30: on a shared machine a few ms of another's
+//                                    work shift ten starts' median), three with each text;
+//                                    --quick leaves out the 50 MB clipboard
 //
 // Without a DISPLAY it runs itself in a private X session; without a session bus it starts
 // one of its own, so both programs meet the desktop services a session has.
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
     NeedDisplay(argc, argv);
     QCoreApplication app(argc, argv);
     bool quick = false;
-    int runs = 10;
+    int runs = 30;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;

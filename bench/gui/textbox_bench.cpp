@@ -228,14 +228,18 @@ int Screenshots(const QString& folder) {
 int ChildRun(std::size_t expected) {
     Bench bench;
     const double start = bench.Start();
-    const std::size_t pasted = bench.BoxBytes();
-    if (pasted != expected) {
-        std::fprintf(stderr, "the box holds %zu bytes after start-up, not %zu\n", pasted, expected);
+    bench.Encrypt();
+    // Before the check, which reads the box's text into a copy of its own.
+    const double peak = PeakMegabytes();
+    // Encrypt! keeps the text's length.
+    const std::size_t inBox = bench.BoxBytes();
+    if (inBox != expected) {
+        std::fprintf(stderr, "the box holds %zu bytes after start-up and Encrypt!, not %zu\n",
+                     inBox, expected);
         return 1;
     }
-    bench.Encrypt();
     bench.Close();
-    std::printf("%.1f %.0f\n", start, PeakMegabytes());
+    std::printf("%.1f %.0f\n", start, peak);
     return 0;
 }
 
@@ -416,7 +420,8 @@ int main(int argc, char** argv) {
             "start-up until the text is pasted and painted (ms), and the peak resident size "
             "of start-up plus Encrypt! (MB)\n");
     const double emptyPeak = part("start") ? ChildRun(0, Shape::Lines).peakMegabytes : 0;
-    std::printf("  empty  %-9s %10s %10.0f\n", "window", "", emptyPeak);
+    if (part("start"))
+        std::printf("  empty  %-9s %10s %10.0f\n", "window", "", emptyPeak);
     for (std::size_t megabytes : part("start") ? peakSizes : std::vector<std::size_t>{}) {
         for (Shape shape : {Shape::Lines, Shape::Line}) {
             double start = 1e300;

@@ -65,6 +65,11 @@ void SetClipboardText(std::string_view bytes, CopyMark mark) {
     DesktopClipboard().SetText(bytes, mark);
 }
 
+void TakeClipboardText(std::string bytes, CopyMark mark) {
+    g_lastCopySecret = mark == CopyMark::Secret;
+    DesktopClipboard().TakeText(std::move(bytes), mark);
+}
+
 bool HoldsOwnSecretCopy() {
     return g_lastCopySecret && DesktopClipboard().HoldsOwnCopy();
 }

@@ -54,6 +54,8 @@ public:
     // Puts exactly these bytes on the clipboard as plain text, in place of everything on it,
     // marked as told.
     virtual void SetText(std::string_view bytes, CopyMark mark) = 0;
+    // The same, taking the bytes over, so that a backend that keeps them need not copy them.
+    virtual void TakeText(std::string bytes, CopyMark mark) { SetText(bytes, mark); }
     // Whether the clipboard holds the text of this program's last SetText, unchanged since.
     virtual bool HoldsOwnCopy() const = 0;
     // Calls then once the text of the newest change is in, or given up: at once when nothing
@@ -71,6 +73,8 @@ void Listen(Backend::Listener listener);
 void UseBackend(std::unique_ptr<Backend> backend);
 // The program's copy: SetText on the desktop's clipboard, the mark remembered.
 void SetClipboardText(std::string_view bytes, CopyMark mark = CopyMark::None);
+// The same with bytes made for the copy, taken over: a large text is not held twice.
+void TakeClipboardText(std::string bytes, CopyMark mark = CopyMark::None);
 // Whether the clipboard still holds this program's last copy, and that copy is a secret.
 bool HoldsOwnSecretCopy();
 // Runs function from the event loop once the clipboard's newest copy has been read (or given

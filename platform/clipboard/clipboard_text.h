@@ -14,6 +14,7 @@ namespace layer {
 using clipboard::CopyMark;
 using clipboard::HoldsOwnSecretCopy;
 using clipboard::SetClipboardText;
+using clipboard::TakeClipboardText;
 
 // The clipboard's text as of its last change, as its owner gave it; asks no other program.
 inline std::string ClipboardText() {

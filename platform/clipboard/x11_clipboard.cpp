@@ -34,11 +34,17 @@ X11Clipboard::~X11Clipboard() {
 }
 
 void X11Clipboard::SetText(std::string_view bytes, clipboard::CopyMark mark) {
+    TakeText(std::string(bytes), mark);
+}
+
+void X11Clipboard::TakeText(std::string bytes, clipboard::CopyMark mark) {
     // The program is the newest owner: nothing another one still sends matters.
     Abandon();
-    m_text.assign(bytes);
+    // The old text goes now (moved onto, a string would hand its storage to bytes).
+    m_text.swap(bytes);
+    std::string().swap(bytes);
     m_ownCopy = true;
-    QGuiApplication::clipboard()->setMimeData(layer::TextData(bytes, mark), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setMimeData(layer::TextData(m_text, mark), QClipboard::Clipboard);
     Report(Change::Copied);
     Settled();
 }

@@ -80,6 +80,7 @@ public:
     void SetListener(Listener listener) override { m_listener = std::move(listener); }
     const std::string& Text() override { return m_text; }
     void SetText(std::string_view bytes, clipboard::CopyMark mark) override;
+    void TakeText(std::string bytes, clipboard::CopyMark mark) override;
     bool HoldsOwnCopy() const override { return m_ownCopy; }
     void WhenSettled(std::function<void()> then) override;
 

@@ -470,8 +470,8 @@ void TextView::Copy() {
     if (std::size_t(SelectionEnd() - SelectionStart()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
     // The desktop's clipboard carries LF line breaks, which the box holds already.
-    layer::SetClipboardText(BytesOf(SelectionStart(), SelectionEnd(), "\n"),
-                            m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None);
+    layer::TakeClipboardText(BytesOf(SelectionStart(), SelectionEnd(), "\n"),
+                             m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None);
 }
 
 void TextView::Cut() {
@@ -624,7 +624,7 @@ void TextView::ShapeLine(qsizetype line) {
     const qsizetype start = m_store.LineStart(line);
     const qsizetype end = m_store.LineEnd(line);
     if (m_wrap) {
-        BreakRows(shape, line, 0, 0, 0, {});
+        BreakRows(shape, line, 0, 0, 0);
         return;
     }
     if (end - start <= LONG_LINE) {
@@ -639,16 +639,19 @@ void TextView::ShapeLine(qsizetype line) {
 }
 
 void TextView::BreakRows(LineShape& shape, qsizetype line, qsizetype fromRow, qsizetype syncAfter,
-                         qsizetype delta, const std::vector<qsizetype>& oldRows) {
+                         qsizetype delta) {
+    // The rows the line had (none when it is shaped anew): kept up to fromRow, and past the
+    // edit from the first row that starts where one started before, moved by delta. Only the
+    // rows between are broken again, and the list changes in place.
+    std::vector<qsizetype>* old = shape.more ? &shape.more->rows : nullptr;
+    if (!old || old->empty())
+        fromRow = 0;
     const qsizetype lineStart = m_store.LineStart(line);
     const qsizetype lineEnd = m_store.LineEnd(line);
     const double width = std::max(1, viewport()->width() - 2 * MARGIN);
-    std::vector<qsizetype> rows;
-    if (fromRow > 0)
-        rows.assign(oldRows.begin(), oldRows.begin() + fromRow + 1);
-    else
-        rows.push_back(0);
-    qsizetype rowStart = lineStart + rows.back();
+    std::vector<qsizetype> fresh; // the row starts after fromRow's
+    std::size_t synced = 0;       // the old row fresh's last start is, moved; 0 for none
+    qsizetype rowStart = lineStart + (fromRow > 0 ? (*old)[std::size_t(fromRow)] : 0);
     while (rowStart < lineEnd) {
         // Spaces hang past the edge; a word that does not fit goes to the next row, and one
         // longer than the row breaks where the row is full.
@@ -675,23 +678,47 @@ void TextView::BreakRows(LineShape& shape, qsizetype line, qsizetype fromRow, qs
         if (i >= lineEnd)
             break;
         const qsizetype next = breakAt > rowStart ? breakAt : i;
-        rows.push_back(next - lineStart);
+        fresh.push_back(next - lineStart);
         // Past the edit, a row that starts where one started before starts the same rows.
-        if (!oldRows.empty() && next - lineStart > syncAfter) {
-            auto same = std::lower_bound(oldRows.begin(), oldRows.end(), next - lineStart - delta);
-            if (same != oldRows.end() && *same == next - lineStart - delta) {
-                for (auto it = same + 1; it != oldRows.end(); ++it)
-                    rows.push_back(*it + delta);
+        if (old && next - lineStart > syncAfter) {
+            auto same = std::lower_bound(old->begin(), old->end(), next - lineStart - delta);
+            if (same != old->end() && *same == next - lineStart - delta) {
+                synced = std::size_t(same - old->begin());
                 break;
             }
         }
         rowStart = next;
     }
+    std::vector<qsizetype> rows;
+    if (old) {
+        rows = std::move(*old);
+        rows.resize(std::max<std::size_t>(rows.size(), 1));
+    } else {
+        rows.push_back(0);
+    }
+    const std::size_t keep = std::size_t(fromRow) + 1;
+    if (synced > 0) {
+        // rows[keep, synced] give way to fresh (which ends with rows[synced] moved); the rows
+        // after it move by delta.
+        for (std::size_t i = synced + 1; i < rows.size(); ++i)
+            rows[i] += delta;
+        const std::size_t replaced = synced + 1 - keep;
+        if (replaced == fresh.size()) {
+            std::copy(fresh.begin(), fresh.end(), rows.begin() + std::ptrdiff_t(keep));
+        } else {
+            rows.erase(rows.begin() + std::ptrdiff_t(keep),
+                       rows.begin() + std::ptrdiff_t(synced + 1));
+            rows.insert(rows.begin() + std::ptrdiff_t(keep), fresh.begin(), fresh.end());
+        }
+    } else {
+        rows.resize(keep);
+        rows.insert(rows.end(), fresh.begin(), fresh.end());
+    }
     if (rows.size() > 1) {
         if (!shape.more)
             shape.more = std::make_unique<LineShape::Long>();
         shape.more->rows = std::move(rows);
-    } else {
+    } else if (shape.more) {
         shape.more.reset();
     }
 }
@@ -737,11 +764,11 @@ bool TextView::ReshapeInsideLine(qsizetype line, qsizetype offset, qsizetype rem
     if (m_wrap) {
         if (length <= LONG_LINE || !shape.more)
             return false;
-        const std::vector<qsizetype> oldRows = shape.more->rows;
+        const std::vector<qsizetype>& oldRows = shape.more->rows;
         auto row = std::upper_bound(oldRows.begin(), oldRows.end(), offset);
         const qsizetype fromRow = std::max<qsizetype>(0, qsizetype(row - oldRows.begin()) - 2);
         const std::size_t rowsBefore = oldRows.size();
-        BreakRows(shape, line, fromRow, offset + added, added - removed, oldRows);
+        BreakRows(shape, line, fromRow, offset + added, added - removed);
         if ((shape.more ? shape.more->rows.size() : 1) != rowsBefore)
             CountRows();
         return true;

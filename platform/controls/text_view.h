@@ -118,7 +118,7 @@ private:
     void ShapeLine(qsizetype line);
     bool ReshapeInsideLine(qsizetype line, qsizetype offset, qsizetype removed, qsizetype added);
     void BreakRows(LineShape& shape, qsizetype line, qsizetype fromRow, qsizetype syncAfter,
-                   qsizetype delta, const std::vector<qsizetype>& oldRows);
+                   qsizetype delta);
     void CountRows();
     void UpdateScrollBars();
     double Advance(QChar c, QChar next, double x) const;

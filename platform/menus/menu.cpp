@@ -108,7 +108,7 @@ bool HoldsEnabled(const MenuRecord& record, UINT id) {
 // Whether the window with the focus is leaving the screen (minimized or hidden) while the
 // application is still active: the desktop takes the focus from it a moment later, and the
 // toolkit then deactivates the application, which closes every open menu.
-bool FocusIsLeaving() {
+bool IsFocusLeaving() {
     if (QGuiApplication::applicationState() != Qt::ApplicationActive)
         return false;
     const QWindow* focus = QGuiApplication::focusWindow();
@@ -160,7 +160,7 @@ UINT ShowMenu(const MenuRecord& record, QPoint at, HWND owner) {
     // right after a click on the icon minimized the window) opens while that window still has
     // the focus, and the deactivation that follows closes it at once. It opens again then: the
     // user asked for it after the window had gone.
-    const bool deactivationDue = FocusIsLeaving();
+    const bool deactivationDue = IsFocusLeaving();
     bool closedByDeactivation = false;
     QObject::connect(&menu, &QMenu::aboutToHide, [&closedByDeactivation] {
         closedByDeactivation = QGuiApplication::applicationState() != Qt::ApplicationActive;

@@ -162,3 +162,36 @@ TEST_F(GuiTest, TabsInALongLineStopWhereTheWholeLineWouldStop) {
         EXPECT_EQ((xOf(at) - start) % tabWidth, 0) << "after the edit, before " << at;
     }
 }
+
+// With Word Wrap, an edit inside a long line breaks again only the rows near it and moves the
+// rest: the rows come out as the line laid out anew would have them.
+TEST_F(GuiTest, EditsInAWrappedLongLineLeaveTheRowsOfAFreshLayout) {
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n"
+                  "\"Wrap\"=dword:00000001\n");
+    Start();
+    m_window->ShowWindow(SW_SHOW);
+    std::mt19937 random(17);
+    const std::string words[] = {"a", "word", "longer words", "WWWWWWWW", "\t", "x"};
+    std::string text;
+    while (text.size() < 30000)
+        text += words[random() % std::size(words)] + " ";
+    text += std::string(6000, 'y') + " end";
+    SetText(text);
+    const char* const typed[] = {"z", " ", "many more words here ", "\t"};
+    for (int edit = 0; edit < 40; ++edit) {
+        auto* view = dynamic_cast<TextView*>(TextBox());
+        ASSERT_NE(view, nullptr);
+        const qsizetype at = qsizetype(random() % std::uint32_t(view->CharacterCount()));
+        view->SetSelection(at, at + (edit % 5 == 4 ? 30 : 0));
+        if (edit % 3 == 2)
+            QTest::keyClick(view, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(view, typed[random() % std::size(typed)]);
+        const std::vector<qsizetype> edited = RowStarts(view);
+        ASSERT_GT(edited.size(), 100u);
+        // The box built again with the same text lays it out from nothing.
+        Click(IDC_WORDWRAP);
+        Click(IDC_WORDWRAP);
+        ASSERT_EQ(RowStarts(TextBox()), edited) << "after edit " << edit << " at " << at;
+    }
+}
