@@ -8,7 +8,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontMetricsF>
@@ -1603,7 +1602,9 @@ void TextView::ShowMenu(QPoint at) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool editable = !m_readOnly;
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    // The layer's reader knows whether there is text to paste; asking the toolkit would wait
+    // on the clipboard's owner, which need not answer.
+    const bool canPaste = !layer::clipboard::DesktopClipboard().Text().empty();
     menu->addAction(QStringLiteral("&Undo"), this, &TextView::Undo)
         ->setEnabled(editable && CanUndo());
     menu->addSeparator();
@@ -1611,7 +1612,7 @@ void TextView::ShowMenu(QPoint at) {
         ->setEnabled(editable && HasSelection());
     menu->addAction(QStringLiteral("&Copy"), this, &TextView::Copy)->setEnabled(HasSelection());
     menu->addAction(QStringLiteral("&Paste"), this, &TextView::Paste)
-        ->setEnabled(editable && clipboard && clipboard->hasText());
+        ->setEnabled(editable && canPaste);
     menu->addAction(QStringLiteral("&Delete"), this, &TextView::Delete)
         ->setEnabled(editable && HasSelection());
     menu->addSeparator();
