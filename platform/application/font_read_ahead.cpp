@@ -1,8 +1,5 @@
 #include "platform/application/font_read_ahead.h"
 
-#include <QFontDatabase>
-#include <QStringList>
-
 #include <fontconfig/fontconfig.h>
 
 #include <system_error>
@@ -29,11 +26,6 @@ void ReadAhead::Wait() {
 void ReadFontConfiguration() {
     // Sets the process's configuration once; Qt's own call later finds it.
     FcInit();
-}
-
-void ReadFontDatabase() {
-    // Qt's font database is shared by every thread and fills itself once, under its own lock.
-    (void)QFontDatabase::families();
 }
 
 } // namespace layer::fonts

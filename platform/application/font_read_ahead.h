@@ -1,12 +1,12 @@
-// Inside the toolkit layer: the fonts of the first window read ahead, on a thread of their
-// own, while the start-up does what needs no font.
+// Inside the toolkit layer: the desktop's font configuration read ahead, on a thread of its
+// own, while Qt connects to the display.
 //
 // The first window measures its dialog font before it can be shown, and that first font
 // reads the desktop's font configuration (fontconfig: its files and font caches, a hundred
-// files and more) and fills Qt's font database from it. Nothing in Qt's own start needs
-// either, so each is read while the main thread waits for the display and the session bus.
-// Whatever is read is the process's one, as if it had been read on the main thread; where it
-// cannot be read, it is read again when the font is first used and reported as it would be.
+// files and more), which nothing in Qt's own start needs. What is read is the process's one,
+// as if it had been read on the main thread; where it cannot be read, it is read again when
+// the font is first used and reported as it would be. (Qt's font database is filled from it
+// on the main thread while the session bus answers the claim: session/instance.h.)
 #pragma once
 
 #include <thread>
@@ -30,7 +30,5 @@ private:
 
 // Fontconfig's configuration and caches; any time, before the toolkit too.
 void ReadFontConfiguration();
-// Qt's font database, filled from the configuration; once the toolkit is there.
-void ReadFontDatabase();
 
 } // namespace layer::fonts

@@ -8,6 +8,7 @@
 #include "platform/application/font_read_ahead.h"
 #include "platform/application/quit.h"
 #include "platform/clipboard/backend.h"
+#include "platform/dialogs/dialog_builder.h"
 #include "platform/dialogs/modal.h"
 #include "platform/resources.h"
 #include "platform/session/end_signals.h"
@@ -209,8 +210,10 @@ Meeting MeetRunningInstance(CWinApp& app, int& code) {
     if (app.m_appId.IsEmpty())
         return Meeting::RunHere;
     const std::string action = app.m_startAction.Str();
-    const layer::session::ClaimResult claim =
-        layer::session::ClaimInstance(app.m_appId.Str(), CheckAppAction, RunAppAction);
+    // The first window measures its dialog font before it is shown: the fonts are loaded
+    // while the session bus answers.
+    const layer::session::ClaimResult claim = layer::session::ClaimInstance(
+        app.m_appId.Str(), CheckAppAction, RunAppAction, &layer::LoadDialogFonts);
     if (claim.claim == layer::session::Claim::Ours && !app.m_startActionNeedsInstance)
         return Meeting::RunHere;
     if (claim.claim == layer::session::Claim::NoBus && action.empty())
@@ -289,11 +292,9 @@ int AfxWinMain(int argc, char** argv) {
     int code = 0;
     if (!app->InitApplication()) {
         code = app->ExitInstance();
-    } else if (layer::fonts::ReadAhead fontDatabase(&layer::fonts::ReadFontDatabase);
-               MeetRunningInstance(*app, code) == Meeting::Ended) {
+    } else if (MeetRunningInstance(*app, code) == Meeting::Ended) {
         // Nothing of this start was shown: the running instance has the request.
     } else {
-        fontDatabase.Wait();
         FollowTheSession();
         if (!app->InitInstance()) {
             if (app->m_pMainWnd)

@@ -17,17 +17,23 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
+
+// Average letter width as the dialog manager measures it: half the width of both alphabets
+// over 26, rounded.
+int AverageLetterWidth(const QFontMetrics& metrics) {
+    const int width = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return (width / 26 + 1) / 2;
+}
 
 void ComputeBaseUnits(const WindowRecord& record) {
     const QFont* font = layer::FontOf(record.font);
     QFontMetrics metrics(font ? *font : QApplication::font());
-    // Average letter width as the dialog manager measures it: half the width of both
-    // alphabets over 26, rounded.
-    int width = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    WindowSystem::Instance().SetBaseUnits(record.hwnd, (width / 26 + 1) / 2, metrics.height());
+    WindowSystem::Instance().SetBaseUnits(record.hwnd, AverageLetterWidth(metrics),
+                                          metrics.height());
 }
 
 Qt::WindowFlags FrameFlags(DWORD style, bool owned) {
@@ -91,6 +97,19 @@ void FollowUntilFramed(QWidget& dialog, QWidget& owner, std::function<QPoint()> 
 } // namespace
 
 namespace layer {
+
+void LoadDialogFonts() {
+    std::vector<HFONT> loaded;
+    for (const DialogTemplate& dialogTemplate : DialogTemplates()) {
+        const HFONT font = DialogFont(dialogTemplate.fontFace, dialogTemplate.fontPoints,
+                                      dialogTemplate.fontWeight);
+        if (std::find(loaded.begin(), loaded.end(), font) != loaded.end())
+            continue;
+        loaded.push_back(font);
+        if (const QFont* qtFont = FontOf(font))
+            (void)AverageLetterWidth(QFontMetrics(*qtFont));
+    }
+}
 
 HWND CreateDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND owner) {
     auto& system = WindowSystem::Instance();

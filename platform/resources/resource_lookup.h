@@ -11,6 +11,7 @@ class QIcon;
 namespace layer {
 
 const DialogTemplate* FindTemplate(UINT id);
+const std::vector<DialogTemplate>& DialogTemplates();
 HFONT DialogFont(const char* face, int points, int weight);
 const QFont* FontOf(HFONT font);
 const QIcon* IconOf(HICON icon);

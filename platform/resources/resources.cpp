@@ -93,6 +93,10 @@ const DialogTemplate* FindTemplate(UINT id) {
     return nullptr;
 }
 
+const std::vector<DialogTemplate>& DialogTemplates() {
+    return Table().dialogs;
+}
+
 const QIcon* IconOf(HICON icon) {
     std::size_t index = IndexOf(icon);
     return icon && index < Icons().size() ? &Icons()[index].icon : nullptr;

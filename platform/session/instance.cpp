@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -183,18 +185,16 @@ bool WaitUntilGone(QDBusConnection& bus, const QString& uniqueName, int timeoutM
 
 } // namespace
 
-ClaimResult ClaimInstance(const std::string& appId, RequestCheck check, RequestRun run) {
+namespace {
+
+// What the bus says to the claim, from any thread; the object stays exported only when the
+// name is ours.
+ClaimResult AskTheBus(const std::string& appId, ApplicationObject* object) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         const QString why = bus.lastError().message();
         return {Claim::NoBus, why.isEmpty() ? std::string("not connected") : why.toStdString()};
     }
-    g_instance.appId = appId;
-    g_instance.check = std::move(check);
-    g_instance.run = std::move(run);
-    // The toolkit's child: it goes with the toolkit, before the bus library does.
-    auto* object = new ApplicationObject;
-    object->setParent(qApp);
     const QString path = ObjectPathOf(appId);
     if (!bus.registerVirtualObject(path, object))
         return {Claim::NoBus, "cannot export " + path.toStdString()};
@@ -205,15 +205,46 @@ ClaimResult ClaimInstance(const std::string& appId, RequestCheck check, RequestR
                                          QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
         bus.unregisterObject(path);
-        delete object;
         return {Claim::NoBus, reply.error().message().toStdString()};
     }
     if (reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         bus.unregisterObject(path);
-        delete object;
         return {Claim::HeldByAnother, {}};
     }
     return {Claim::Ours, {}};
+}
+
+} // namespace
+
+ClaimResult ClaimInstance(const std::string& appId, RequestCheck check, RequestRun run,
+                          const std::function<void()>& meanwhile) {
+    g_instance.appId = appId;
+    g_instance.check = std::move(check);
+    g_instance.run = std::move(run);
+    // Made here, the toolkit's child: it lives on this thread and goes with the toolkit,
+    // before the bus library does.
+    auto* object = new ApplicationObject;
+    object->setParent(qApp);
+    ClaimResult result;
+    std::thread asking;
+    try {
+        asking = std::thread([&result, &appId, object] { result = AskTheBus(appId, object); });
+    } catch (const std::system_error&) {
+        result = AskTheBus(appId, object);
+    }
+    try {
+        if (meanwhile)
+            meanwhile();
+    } catch (...) {
+        if (asking.joinable())
+            asking.join();
+        throw;
+    }
+    if (asking.joinable())
+        asking.join();
+    if (result.claim != Claim::Ours)
+        delete object;
+    return result;
 }
 
 void AcceptRequests() {

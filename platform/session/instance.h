@@ -26,8 +26,11 @@ using RequestCheck = std::function<std::string(const std::string& action)>;
 using RequestRun = std::function<void(const std::string& action)>;
 
 // Exports the object, then claims the name, so that whoever sees the name finds the object.
-// Requests that arrive before AcceptRequests are held and answered then, in order.
-ClaimResult ClaimInstance(const std::string& appId, RequestCheck check, RequestRun run);
+// Requests that arrive before AcceptRequests are held and answered then, in order. The bus is
+// asked on a thread of its own (its connection is made, the object exported, the name
+// claimed); meanwhile, if given, runs here, and the claim returns when both are done.
+ClaimResult ClaimInstance(const std::string& appId, RequestCheck check, RequestRun run,
+                          const std::function<void()>& meanwhile = {});
 
 // Start-up is done: held requests are answered and run, and later ones as they come.
 void AcceptRequests();
