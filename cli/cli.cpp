@@ -81,8 +81,8 @@ constexpr std::string_view HELP_AFTER_PATH =
     "\n"
     "Output is written as the input is read. When reading or writing fails after output\n"
     "has begun, what was written until then stays on standard output, and the output may\n"
-    "be partial: check the exit status before using it. Opened age output is never\n"
-    "unchecked: each chunk of 64 KiB is verified before it is written, so a damaged\n"
+    "be partial: check the exit status before using it. Opened age output holds only\n"
+    "verified text: each chunk of 64 KiB is verified before it is written, so a damaged\n"
     "text stops the output at the chunk before the damage, with exit status 4.\n";
 
 std::string HelpText() {

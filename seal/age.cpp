@@ -58,6 +58,9 @@ Sealer::Sealer(std::string_view passphrase, Form form, int workFactor, std::stri
     const std::string nonce = RandomString(PAYLOAD_NONCE_SIZE);
     m_header = FormatHeader({stanza}, fileKey) + nonce;
     m_payloadKey = PayloadKey(fileKey, nonce);
+    // The chunk's room at once: a buffer that grew would leave copies of the plaintext behind
+    // in the memory it gave up, where the wipes after each chunk never reach.
+    m_plain.reserve(CHUNK_SIZE);
 }
 
 Sealer::~Sealer() {

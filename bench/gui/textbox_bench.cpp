@@ -11,7 +11,6 @@
 //                                 and Encrypt!), start (start-up and peak memory), keys
 //   textbox_bench --child BYTES   one start-up plus Encrypt! with a text of BYTES on the
 //                                 clipboard; prints the start-up's ms and the peak resident MB
-//   textbox_bench --old ...       the same with the plain text edit the text view replaced
 //   textbox_bench --screenshots DIR  pictures of the box with a long line, unwrapped and
 //                                 wrapped, with a selection
 //
@@ -50,9 +49,6 @@
 #include <vector>
 
 namespace {
-
-// Whether the benchmark runs the plain text edit that the text view replaced.
-bool g_old = false;
 
 double Milliseconds(const std::function<void()>& work) {
     QElapsedTimer timer;
@@ -263,8 +259,6 @@ ChildFigures ChildRun(std::size_t megabytes, Shape shape) {
     // The clipboard's line breaks are LF: each reads back from the box as CR LF.
     const auto lineFeeds = std::size_t(std::count(text.begin(), text.end(), '\n'));
     QStringList arguments{"--child", QString::number(text.size() + lineFeeds)};
-    if (g_old)
-        arguments.prepend("--old");
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(-1);
@@ -327,12 +321,6 @@ int main(int argc, char** argv) {
     NeedDisplay(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--old") == 0) {
-        g_old = true;
-        AfxUseOldEditControl(true);
-        --argc;
-        ++argv;
-    }
     QApplication::setQuitOnLastWindowClosed(false);
 
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)

@@ -701,7 +701,7 @@ TEST_F(CliTest, HelpAndVersion) {
                              "what was written until then stays on standard output",
                              "may\nbe partial",
                              "  4  the sealed input does not open",
-                             "never\nunchecked",
+                             "holds only\nverified text",
                              "each chunk of 64 KiB is verified",
                              "keeps\n                   casual readers out",
                              "any change to it is found",
