@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace seal::crypto {

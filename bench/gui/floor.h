@@ -55,11 +55,13 @@ public:
         m_process.waitForFinished(2000);
     }
 
-    // The bytes `xclip -o` reads from the clipboard now.
+    // The bytes `xclip -o` reads from the clipboard now; 0 when it read nothing in time (a
+    // reader can hang on a loaded machine, and the caller tries again).
     static std::size_t ReadBack() {
         QProcess reader;
         reader.start("xclip", {"-selection", "clipboard", "-o"});
-        reader.waitForFinished(-1);
+        if (!FinishedInTime(reader))
+            return 0;
         return std::size_t(reader.readAllStandardOutput().size());
     }
 
@@ -72,13 +74,25 @@ public:
             QElapsedTimer timer;
             timer.start();
             reader.start("xclip", {"-selection", "clipboard", "-o"});
-            reader.waitForFinished(-1);
+            if (!FinishedInTime(reader)) {
+                std::fprintf(stderr, "xclip -o hung; that transfer is left out\n");
+                continue;
+            }
             best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
         }
         return best;
     }
 
 private:
+    // Whether a reader ended within 30 s; one that did not is killed.
+    static bool FinishedInTime(QProcess& reader) {
+        if (reader.waitForFinished(30000))
+            return true;
+        reader.kill();
+        reader.waitForFinished(2000);
+        return false;
+    }
+
     QProcess m_process;
 };
 

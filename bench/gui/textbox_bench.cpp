@@ -7,11 +7,10 @@
 //
 //   textbox_bench                 the whole table (peak memory runs in child processes)
 //   textbox_bench --quick         10 MB only (and the 1 MB word)
-//   textbox_bench [--quick] --only PART  one part of the table: floor, set (set+get and
-//                                 Encrypt!), start (start-up and peak memory) or keys
+//   textbox_bench [--quick] --only PART[,PART...]  parts of the table: floor, set (set+get
+//                                 and Encrypt!), start (start-up and peak memory), keys
 //   textbox_bench --child BYTES   one start-up plus Encrypt! with a text of BYTES on the
 //                                 clipboard; prints the start-up's ms and the peak resident MB
-//   textbox_bench --old ...       the same with the plain text edit the text view replaced
 //   textbox_bench --screenshots DIR  pictures of the box with a long line, unwrapped and
 //                                 wrapped, with a selection
 //
@@ -50,9 +49,6 @@
 #include <vector>
 
 namespace {
-
-// Whether the benchmark runs the plain text edit that the text view replaced.
-bool g_old = false;
 
 double Milliseconds(const std::function<void()>& work) {
     QElapsedTimer timer;
@@ -263,8 +259,6 @@ ChildFigures ChildRun(std::size_t megabytes, Shape shape) {
     // The clipboard's line breaks are LF: each reads back from the box as CR LF.
     const auto lineFeeds = std::size_t(std::count(text.begin(), text.end(), '\n'));
     QStringList arguments{"--child", QString::number(text.size() + lineFeeds)};
-    if (g_old)
-        arguments.prepend("--old");
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(-1);
@@ -327,12 +321,6 @@ int main(int argc, char** argv) {
     NeedDisplay(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--old") == 0) {
-        g_old = true;
-        AfxUseOldEditControl(true);
-        --argc;
-        ++argv;
-    }
     QApplication::setQuitOnLastWindowClosed(false);
 
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
@@ -349,7 +337,11 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
     }
-    auto part = [&](const char* name) { return only.empty() || only == name; };
+    // Parts by name, several with commas between.
+    auto part = [&](const char* name) {
+        return only.empty() ||
+               ("," + only + ",").find("," + std::string(name) + ",") != std::string::npos;
+    };
     const std::vector<std::size_t> tableSizes =
         quick ? std::vector<std::size_t>{10} : std::vector<std::size_t>{10, 20};
     const std::size_t bigSize = quick ? 10 : 50;
@@ -450,6 +442,16 @@ int main(int argc, char** argv) {
             figure[key(wrap ? "step wrap" : "step", bigSize, shape)] = slowest;
         }
     }
+    // Lines with a character above U+00FF now and then (a euro sign every 1000 bytes): the box
+    // holds them in UTF-16, twice the bytes to move.
+    for (bool wrap : part("keys") ? std::vector<bool>{false, true} : std::vector<bool>{}) {
+        std::printf("  lines in UTF-16, Word Wrap %s\n", wrap ? "on" : "off");
+        std::fflush(stdout);
+        std::string text = MakeText(bigSize << 20, Shape::Lines);
+        for (std::size_t at = 500; at + 3 < text.size(); at += 1000)
+            text.replace(at, 3, "\xe2\x82\xac");
+        figure[wrap ? "wide step wrap" : "wide step"] = SlowestStep(text, wrap);
+    }
 
     std::printf("\nGoals (each against its floor from this run)\n");
     // Only those of the parts measured.
@@ -488,6 +490,11 @@ int main(int argc, char** argv) {
                                      Name(shape) + (mode[4] ? ", wrap" : "") + " / frame";
             PrintGoal(name.c_str(), figure[key(mode, bigSize, shape)], FRAME_MS, 1);
         }
+    }
+    for (const char* mode : {"wide step", "wide step wrap"}) {
+        const std::string name = "slowest key/wheel " + std::to_string(bigSize) +
+                                 " MB lines in UTF-16" + (mode[9] ? ", wrap" : "") + " / frame";
+        PrintGoal(name.c_str(), figure[mode], FRAME_MS, 1);
     }
     return 0;
 }

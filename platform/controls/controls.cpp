@@ -1,6 +1,5 @@
 #include "platform/controls/controls.h"
 
-#include "platform/controls/edit_control.h"
 #include "platform/controls/text_view.h"
 #include "platform/resources.h"
 #include "platform/resources/resource_lookup.h"
@@ -156,7 +155,7 @@ WindowProcessing ProcessingOf(WindowKind kind) {
     case WindowKind::CheckBox:
         return &ButtonProcessing;
     case WindowKind::Edit:
-        return &EditProcessing;
+        return &TextViewProcessing;
     case WindowKind::Static:
     case WindowKind::Icon:
         return &StaticProcessing;
@@ -166,17 +165,6 @@ WindowProcessing ProcessingOf(WindowKind kind) {
 }
 
 } // namespace
-
-namespace {
-
-// Until the plain text edit goes, tests can still make it, to hold both to the same behaviour.
-bool g_oldEditControl = false;
-
-} // namespace
-
-void UseOldEditControl(bool old) {
-    g_oldEditControl = old;
-}
 
 HWND CreateControl(HWND parent, const char* className, int id, const char* text, const RECT& pixels,
                    DWORD style) {
@@ -191,15 +179,9 @@ HWND CreateControl(HWND parent, const char* className, int id, const char* text,
         widget = MakeButton(style, label, parentWidget, kind);
     } else if (cls == WC_EDIT) {
         kind = WindowKind::Edit;
-        if (g_oldEditControl) {
-            auto* edit = new EditWidget(parentWidget);
-            edit->ApplyStyle(style);
-            widget = edit;
-        } else {
-            auto* edit = new TextView(parentWidget);
-            edit->ApplyStyle(style);
-            widget = edit;
-        }
+        auto* edit = new TextView(parentWidget);
+        edit->ApplyStyle(style);
+        widget = edit;
     } else {
         widget = MakeStatic(style, label, parentWidget, kind);
     }

@@ -14,9 +14,6 @@ namespace layer {
 HWND CreateControl(HWND parent, const char* className, int id, const char* text, const RECT& pixels,
                    DWORD style);
 
-// Edit controls made from now on are the plain text edit (true) or the text view (false).
-void UseOldEditControl(bool old);
-
 } // namespace layer
 
 // A check box whose indicator is drawn whole, centred in the control's height, however low

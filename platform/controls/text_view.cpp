@@ -8,22 +8,25 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 using layer::FromQt;
 using layer::ToQt;
@@ -39,6 +42,9 @@ constexpr qsizetype PIECE = 1024;
 constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
 // Of a long line without wrapping, this much beyond the view on either side is laid out.
 constexpr double SLICE_SLACK = 64;
+
+// The box whose whole text the program copied last, unchanged since, if any.
+const TextView* g_wholeCopier = nullptr;
 
 bool IsLineBreak(QChar c) {
     return c == u'\n';
@@ -222,8 +228,7 @@ private:
 };
 
 QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
-    // TextView has no meta-object of its own, so Qt asks by its base class's name.
-    if (className == QLatin1String("QAbstractScrollArea"))
+    if (className == QLatin1String("TextView"))
         if (auto* view = dynamic_cast<TextView*>(object))
             return new TextViewAccessible(view);
     return nullptr;
@@ -242,7 +247,10 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     Relayout();
 }
 
-TextView::~TextView() = default;
+TextView::~TextView() {
+    if (g_wholeCopier == this)
+        g_wholeCopier = nullptr;
+}
 
 void TextView::ApplyStyle(DWORD style) {
     // Without automatic horizontal scrolling a multi-line edit box breaks lines at its edge.
@@ -270,6 +278,8 @@ void TextView::ApplyExStyle(DWORD exStyle) {
 }
 
 std::string TextView::Text() const {
+    if (m_held)
+        return {};
     if (std::size_t(m_store.Size()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
     return BytesOf(0, m_store.Size(), "\r\n");
@@ -323,6 +333,12 @@ std::string TextView::BytesOf(qsizetype start, qsizetype end, const char* lineBr
 }
 
 void TextView::SetText(std::string_view text) {
+    if (text.empty() && IsWholeTextOnClipboard()) {
+        HoldText();
+        return;
+    }
+    m_held = false;
+    ForgetWholeCopy();
     if (text.size() >= layer::LONG_TEXT || std::size_t(m_store.Size()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
     // The old text goes first, so that never two large texts are held at once; the new one
@@ -341,6 +357,7 @@ void TextView::SetText(std::string_view text) {
         QAccessibleEvent changed(this, QAccessible::TextUpdated);
         QAccessible::updateAccessibility(&changed);
     }
+    emit Changed();
 }
 
 QString TextView::TextRange(qsizetype start, qsizetype end) const {
@@ -437,6 +454,7 @@ void TextView::ReplaceAll(std::string_view bytes, layer::TextStore::Breaks break
 }
 
 void TextView::TextChanged(qsizetype start, qsizetype end, qsizetype inserted) {
+    ForgetWholeCopy();
     if (QAccessible::isActive()) {
         if (end > start) {
             QAccessibleTextRemoveEvent removed(this, int(start), QString());
@@ -448,6 +466,7 @@ void TextView::TextChanged(qsizetype start, qsizetype end, qsizetype inserted) {
         }
     }
     CaretChanged();
+    emit Changed();
 }
 
 void TextView::Undo() {
@@ -469,6 +488,9 @@ void TextView::Copy() {
         return;
     if (std::size_t(SelectionEnd() - SelectionStart()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
+    // Before the copy: the clipboard reports it at once, and Auto Paste may paste it back.
+    const bool whole = SelectionStart() == 0 && SelectionEnd() == m_store.Size();
+    g_wholeCopier = whole ? this : nullptr;
     // The desktop's clipboard carries LF line breaks, which the box holds already.
     layer::TakeClipboardText(BytesOf(SelectionStart(), SelectionEnd(), "\n"),
                              m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None);
@@ -482,6 +504,14 @@ void TextView::Cut() {
 }
 
 void TextView::Paste() {
+    if (std::exchange(m_held, false)) {
+        if (!m_readOnly && IsWholeTextOnClipboard()) {
+            KeepHeldTextAsPasted();
+            return;
+        }
+        ForgetWholeCopy();
+        SetText({});
+    }
     if (m_readOnly)
         return;
     // Read where the clipboard keeps it, not copied first.
@@ -497,6 +527,47 @@ void TextView::Paste() {
     QString pasted = ToQt(text);
     FromClipboardText(pasted);
     Replace(SelectionStart(), SelectionEnd(), std::move(pasted));
+}
+
+// ---- The program's own copy pasted back
+
+// Auto Paste of the program's own copy empties the box (SetText("")) and pastes the clipboard's
+// text, which is the box's own whole text: the text stays where it is, set aside as held, and
+// the paste that follows at once only moves the caret. Whatever else comes first empties the
+// box as it was told.
+
+bool TextView::IsWholeTextOnClipboard() const {
+    return g_wholeCopier == this && layer::clipboard::DesktopClipboard().HoldsOwnCopy();
+}
+
+void TextView::ForgetWholeCopy() {
+    if (g_wholeCopier == this)
+        g_wholeCopier = nullptr;
+}
+
+void TextView::HoldText() {
+    if (std::exchange(m_held, true))
+        return;
+    // Nothing but the paste that follows at once is meant to see the box full.
+    QTimer::singleShot(0, this, [this] { ReleaseHeld(); });
+}
+
+void TextView::ReleaseHeld() {
+    if (!std::exchange(m_held, false))
+        return;
+    ForgetWholeCopy();
+    SetText({});
+}
+
+void TextView::KeepHeldTextAsPasted() {
+    // As the paste would leave the box: the caret after the text, one step to undo that takes
+    // it all out; a secret stays one.
+    m_secretText = m_secretText || layer::HoldsOwnSecretCopy();
+    m_preedit.clear();
+    auto undo = std::make_unique<UndoStep>();
+    undo->insertedLength = m_store.Size();
+    m_undo = std::move(undo);
+    SetSelection(m_store.Size(), m_store.Size());
 }
 
 void TextView::Delete() {
@@ -1305,6 +1376,7 @@ void TextView::MoveCaretByKey(QKeyEvent* event, bool select, bool& handled) {
 // ---- Keyboard, mouse, menu, drop, input methods
 
 bool TextView::event(QEvent* event) {
+    ReleaseHeld();
     if (event->type() == QEvent::KeyPress) {
         // Tab types a tab here; only Ctrl+Tab leaves the box.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -1396,20 +1468,113 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    const QPoint point = event->position().toPoint();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // A press on the selection may start dragging it; without a drag, the caret goes where
+    // the button is released.
+    m_drag.pressed = !shift && IsOnSelection(point);
+    if (m_drag.pressed) {
+        m_drag.from = point;
+        return;
+    }
+    MoveCaret(PositionAt(point), shift);
     m_selecting = true;
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton))
         return;
-    MoveCaret(PositionAt(event->position().toPoint()), true);
+    const QPoint point = event->position().toPoint();
+    if (m_drag.pressed) {
+        if ((point - m_drag.from).manhattanLength() >= QApplication::startDragDistance()) {
+            m_drag.pressed = false;
+            DragSelection();
+        }
+        return;
+    }
+    if (m_selecting)
+        MoveCaret(PositionAt(point), true);
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        if (std::exchange(m_drag.pressed, false))
+            MoveCaret(PositionAt(event->position().toPoint()), false);
         m_selecting = false;
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+bool TextView::IsOnSelection(QPoint point) const {
+    if (!HasSelection())
+        return false;
+    const qsizetype position = PositionAt(point);
+    if (position < SelectionStart() || position > SelectionEnd())
+        return false;
+    // The nearest position may lie at the selection's edge while the point is beside it, or
+    // below the last row: the point must be on the selected part of its row.
+    const qsizetype rowIndex = RowOf(position);
+    const int top = int(rowIndex - TopRow()) * RowHeight() + MARGIN / 2;
+    if (point.y() < top || point.y() >= top + RowHeight())
+        return false;
+    const Row row = RowAt(rowIndex);
+    const qsizetype from = std::max(SelectionStart(), row.start);
+    const qsizetype to = std::min(SelectionEnd(), row.end);
+    if (from > to)
+        return false;
+    const double x = point.x() - MARGIN + horizontalScrollBar()->value();
+    const double left = RowX(row, from);
+    const double right = RowX(row, to);
+    return x >= std::min(left, right) && x <= std::max(left, right);
+}
+
+void TextView::DragSelection() {
+    // The drag carries exactly what a copy would, with the mark of a secret where it belongs.
+    m_drag.start = SelectionStart();
+    m_drag.end = SelectionEnd();
+    m_drag.text = TextRange(m_drag.start, m_drag.end);
+    m_drag.droppedHere = false;
+    m_drag.running = true;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(
+        layer::TextData(BytesOf(m_drag.start, m_drag.end, "\n"),
+                        m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None));
+    // Moved unless the box is read-only or the user asks for a copy (Ctrl).
+    const QPointer<TextView> self(this);
+    const Qt::DropAction action = m_readOnly
+                                      ? drag->exec(Qt::CopyAction, Qt::CopyAction)
+                                      : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (!self)
+        return;
+    m_drag.running = false;
+    // Moved elsewhere: the text goes from here, unless it changed meanwhile. A drop in this
+    // box moved it already.
+    if (action == Qt::MoveAction && !m_drag.droppedHere && !m_readOnly &&
+        TextRange(m_drag.start, m_drag.end) == m_drag.text)
+        Replace(m_drag.start, m_drag.end, {});
+    m_drag.text.clear();
+}
+
+void TextView::DropDragged(QDropEvent* event, qsizetype position) {
+    // As text editors do: moved (one edit, which one undo takes back), or copied with Ctrl;
+    // dropped on itself, it stays. The dropped text is selected.
+    m_drag.droppedHere = true;
+    const qsizetype start = m_drag.start;
+    const qsizetype end = m_drag.end;
+    const QString& text = m_drag.text;
+    const bool copy = event->proposedAction() == Qt::CopyAction;
+    if (copy) {
+        Replace(position, position, text);
+        SetSelection(position, position + text.size());
+    } else if (position > end) {
+        Replace(start, position, TextRange(end, position) + text);
+        SetSelection(position - text.size(), position);
+    } else if (position < start) {
+        Replace(position, end, text + TextRange(position, start));
+        SetSelection(position, position + text.size());
+    }
+    event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -1437,7 +1602,9 @@ void TextView::ShowMenu(QPoint at) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool editable = !m_readOnly;
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    // The layer's reader knows whether there is text to paste; asking the toolkit would wait
+    // on the clipboard's owner, which need not answer.
+    const bool canPaste = !layer::clipboard::DesktopClipboard().Text().empty();
     menu->addAction(QStringLiteral("&Undo"), this, &TextView::Undo)
         ->setEnabled(editable && CanUndo());
     menu->addSeparator();
@@ -1445,7 +1612,7 @@ void TextView::ShowMenu(QPoint at) {
         ->setEnabled(editable && HasSelection());
     menu->addAction(QStringLiteral("&Copy"), this, &TextView::Copy)->setEnabled(HasSelection());
     menu->addAction(QStringLiteral("&Paste"), this, &TextView::Paste)
-        ->setEnabled(editable && clipboard && clipboard->hasText());
+        ->setEnabled(editable && canPaste);
     menu->addAction(QStringLiteral("&Delete"), this, &TextView::Delete)
         ->setEnabled(editable && HasSelection());
     menu->addSeparator();
@@ -1467,9 +1634,16 @@ void TextView::dragMoveEvent(QDragMoveEvent* event) {
 void TextView::dropEvent(QDropEvent* event) {
     if (m_readOnly || !event->mimeData()->hasText())
         return;
+    const qsizetype position = PositionAt(event->position().toPoint());
+    // The box's own selection, dragged here while it is unchanged.
+    if (m_drag.running && event->source() == this &&
+        TextRange(m_drag.start, m_drag.end) == m_drag.text) {
+        DropDragged(event, position);
+        setFocus();
+        return;
+    }
     // A drop takes the dropped text's bytes, at the place it was dropped.
     const std::string text = layer::TextOf(*event->mimeData());
-    const qsizetype position = PositionAt(event->position().toPoint());
     m_caret = m_anchor = position;
     QString dropped = ToQt(text);
     FromClipboardText(dropped);
@@ -1541,6 +1715,8 @@ LRESULT TextViewProcessing(const WindowRecord& record, UINT message, WPARAM wPar
     auto* edit = dynamic_cast<TextView*>(record.widget.data());
     if (!edit)
         return 0;
+    if (message != WM_PASTE)
+        edit->ReleaseHeld();
     switch (message) {
     case WM_PASTE:
         edit->Paste();

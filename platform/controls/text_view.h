@@ -21,6 +21,8 @@
 class QTextLayout;
 
 class TextView : public QAbstractScrollArea, public layer::ByteText {
+    Q_OBJECT
+
 public:
     explicit TextView(QWidget* parent);
     ~TextView() override;
@@ -65,11 +67,19 @@ public:
     void Paste();
     void Delete();
     void SelectAll() { SetSelection(0, m_store.Size()); }
+    // Any text held for the paste of the program's own copy (see text_view.cpp) is gone from
+    // now on.
+    void ReleaseHeld();
     void EnsureCaretVisible();
     // Where the caret is drawn, in the viewport's coordinates.
     QRect CaretRect() const;
     // The character at a point of the viewport (the nearest).
     qsizetype PositionAt(QPoint point) const;
+
+signals:
+    // The text changed: set anew, or a stretch of it replaced (typed, pasted, cut, dropped,
+    // undone). A move of the caret or the selection is no change.
+    void Changed();
 
 protected:
     bool event(QEvent* event) override;
@@ -147,7 +157,15 @@ private:
     qsizetype NextWord(qsizetype position) const;
     qsizetype PreviousWord(qsizetype position) const;
     void CaretChanged();
+    bool IsWholeTextOnClipboard() const;
+    void ForgetWholeCopy();
+    void HoldText();
+    void KeepHeldTextAsPasted();
     void ShowMenu(QPoint at);
+    // Dragging the selection out of the box, or within it.
+    bool IsOnSelection(QPoint point) const;
+    void DragSelection();
+    void DropDragged(QDropEvent* event, qsizetype position);
     void RestartBlink();
 
     layer::TextStore m_store;
@@ -166,6 +184,19 @@ private:
     bool m_secretText = false;
     bool m_caretShown = false;
     bool m_selecting = false;
+    // A press on the selection, and the drag it may start: what it carries, from where.
+    struct {
+        bool pressed = false;
+        QPoint from;
+        bool running = false;
+        bool droppedHere = false;
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QString text;
+    } m_drag;
+    // Emptied while the clipboard holds the box's own whole text: the text stays until the
+    // paste that puts it back, or until anything else looks.
+    bool m_held = false;
     QString m_preedit;
     int m_preeditCaret = 0;
     std::unique_ptr<UndoStep> m_undo;

@@ -1,8 +1,6 @@
 // The test hooks, each on top of the layer's own function.
 #include "platform/testing/testing.h"
 
-#include "platform/controls/controls.h"
-
 #include "platform/application/quit.h"
 #include "platform/shell/url_opener.h"
 #include "platform/windows/window_system.h"
@@ -64,8 +62,4 @@ void AfxSetTrayMode(TrayMode mode) {
 
 void AfxUseClipboardBackend(std::unique_ptr<layer::clipboard::Backend> backend) {
     layer::clipboard::UseBackend(std::move(backend));
-}
-
-void AfxUseOldEditControl(bool old) {
-    layer::UseOldEditControl(old);
 }

@@ -61,7 +61,3 @@ void AfxSetTrayMode(TrayMode mode);
 
 // Puts a stand-in in place of the desktop's clipboard (a null one: the desktop's own again).
 void AfxUseClipboardBackend(std::unique_ptr<layer::clipboard::Backend> backend);
-// Edit controls made from now on are the plain text edit that the text view replaces (true),
-// or the text view (false, as the program makes them), so that a test holds both to the same
-// behaviour until the old one goes.
-void AfxUseOldEditControl(bool old);

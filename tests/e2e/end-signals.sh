@@ -20,6 +20,10 @@ for case in TERM INT HUP TERM+About; do
     env --default-signal=INT,HUP "$HUSHPAD" >"$work/$case.log" 2>&1 &
     pid=$!
     wid=$(wait_for_main_window) || fail "$case: the main window did not appear"
+    # As start_hushpad does: a click sent before the window manager has placed the window and
+    # given it the focus can miss it.
+    timeout $e2e_client_timeout xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+    wait_until has_focus "$wid" || fail "$case: the main window did not get the focus"
     clip_copy_once "$work/message" || fail "$case: the program did not read the copied text"
     # Ticking Auto Copy copies the text box: the clipboard shows the tick has landed.
     click "$wid" 220 172 # Auto Copy

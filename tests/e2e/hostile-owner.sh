@@ -85,4 +85,19 @@ for ((i = 0; i < ${#attacks[@]}; i += 2)); do
     clip_copy_once "$work/before" || fail "$mode: an ordinary copy no longer reaches the program"
 done
 
+# The text box's menu asks whether there is text to paste while the owner never answers: the
+# program's own reader says, not a wait on the owner, so the menu opens and the window answers.
+/usr/bin/python3 "$here/hostile-owner.py" silent >"$work/menu.out" 2>&1 &
+owner=$!
+wait_until grep -qx ready "$work/menu.out" || fail "menu: the owner did not start: $(cat "$work/menu.out")"
+xdotool mousemove --window "$wid" 105 90 click 3 # inside the text box
+/usr/bin/python3 "$here/ping-window.py" "$wid" 4 2 >"$work/menu.ping" 2>&1 ||
+    fail "the text box's menu froze the window: $(cat "$work/menu.ping")"
+wait_until menu_open || fail "the text box's menu did not open"
+xdotool key --clearmodifiers Escape
+wait_until eval '! menu_open' || fail "Escape did not close the text box's menu"
+kill "$owner" 2>/dev/null || true
+wait "$owner" 2>/dev/null || true
+owner=
+
 close_hushpad Escape

@@ -1,4 +1,5 @@
-# Helpers for end-to-end test scripts, which run inside x-session:
+# Helpers for end-to-end test scripts, which run inside x-session (or, for the Wayland
+# helpers, wayland-session):
 #
 #   . "$(dirname "$0")/lib.sh"
 #
@@ -355,7 +356,8 @@ use_atspi() {
 # box_has TEXT: the main window's text box holds TEXT somewhere, as a screen reader reads it
 # (what it holds is left in $work/box). box_empty: it holds nothing.
 box_read() {
-    "$python" "$(dirname "$0")/atspi-text" Hushpad 'Hushpad!' >"${work:?}/box" 2>/dev/null
+    timeout "$E2E_TIMEOUT" "$python" "$(dirname "$0")/atspi-text" Hushpad 'Hushpad!' \
+        >"${work:?}/box" 2>/dev/null
 }
 box_has() { box_read && grep -qF -- "$1" "$work/box"; }
 box_empty() { box_read && [ ! -s "$work/box" ]; }

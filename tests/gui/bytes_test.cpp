@@ -1,13 +1,10 @@
 // Every byte goes through the layer unchanged: between CString and Qt, in and out of the text
 // box, and across the clipboard, whatever the bytes are.
 #include "gui_fixture.h"
-#include "text_box.h"
 
 #include "cipher/cipher.h"
 #include "platform/text/qt_text.h"
 #include "tests/text/utf8_cases.h"
-
-#include <QTextCursor>
 
 #include <random>
 
@@ -274,7 +271,7 @@ TEST_F(GuiTest, OnlyLfOnTheClipboardAndCrLfInTheBoxAreLineBreaks) {
         SCOPED_TRACE(Hex(c.clipboard));
         CopyBytes(c.clipboard);
         EXPECT_EQ(Hex(Text()), Hex(c.box));
-        EXPECT_EQ(LineCount(TextBox()), c.lines);
+        EXPECT_EQ(TextBox()->LineCount(), c.lines);
         Click(IDC_COPY);
         EXPECT_EQ(Hex(ClipboardBytes()), Hex(c.clipboard)) << "back byte for byte";
         // Inside the program a CR or LF on its own is a character too.

@@ -2,21 +2,14 @@
 #include "modal_steps.h"
 
 #include "cipher/cipher.h"
+#include "platform/controls/busy_cursor.h"
 
 #include <QImage>
 #include <QMenu>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <optional>
 
 namespace {
-
-// Edit controls made while it lives are the plain text edit.
-struct OldEditControl {
-    OldEditControl() { AfxUseOldEditControl(true); }
-    ~OldEditControl() { AfxUseOldEditControl(false); }
-};
 
 struct MessageBoxSeen {
     int count = 0;
@@ -103,7 +96,7 @@ TEST_F(GuiTest, CopyingASelectionWithTheKeyboardLeavesOnlyThatPartInTheBox) {
     Start();
     SetText("keep out\r\nsecret\xc2\xa0part\r\nkeep out");
     TextBox()->setFocus();
-    Select(TextBox(), 9, 20);
+    TextBox()->SetSelection(9, 20);
     QTest::keyClick(TextBox(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(ClipboardText(), "secret\xc2\xa0part") << "the no-break space stays one";
     EXPECT_EQ(Text(), "secret\xc2\xa0part") << "Auto Paste takes the copy back";
@@ -240,24 +233,27 @@ TEST_F(GuiTest, ViewerChainPassesNotificationsOnAndRepairsItself) {
 }
 
 TEST_F(GuiTest, AutoPasteOfTheBoxsOwnCopyLeavesItsTextInPlace) {
-    // The plain text edit, whose document shows each edit.
-    OldEditControl old;
     WriteSettings("\"AutoCopy\"=dword:00000000\n");
     Start();
     SetText("one\r\ntwo");
-    QTextDocument* document = OldBox()->document();
-    QSignalSpy edits(document, &QTextDocument::contentsChange);
+    QSignalSpy edits(TextBox(), &TextView::Changed);
     Click(IDC_COPY);
     EXPECT_EQ(edits.count(), 0) << "the box already held the pasted text";
     EXPECT_EQ(Text(), "one\r\ntwo");
     EXPECT_EQ(ClipboardText(), "one\ntwo");
-    EXPECT_FALSE(OldBox()->textCursor().hasSelection());
-    EXPECT_EQ(OldBox()->textCursor().position(), document->characterCount() - 1)
+    EXPECT_FALSE(TextBox()->HasSelection());
+    EXPECT_EQ(TextBox()->CaretPosition(), TextBox()->CharacterCount())
         << "the caret after the pasted text";
+    // As after the paste: one step to undo, which takes the pasted text out.
+    TextBox()->setFocus();
+    QTest::keyClick(TextBox(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "");
+    QTest::keyClick(TextBox(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "one\r\ntwo");
 
     // Changed since the copy: a paste brings the clipboard's text back.
     Click(IDC_AUTOPASTE); // off, which rebuilds the box
-    OldBox()->setFocus();
+    TextBox()->setFocus();
     QTest::keyClick(TextBox(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(TextBox(), "x");
     ASSERT_EQ(Text(), "one\r\ntwox");
@@ -266,39 +262,34 @@ TEST_F(GuiTest, AutoPasteOfTheBoxsOwnCopyLeavesItsTextInPlace) {
 
     // Emptied while the clipboard holds its text, and not pasted: empty.
     Click(IDC_COPY);
-    document = OldBox()->document();
+    TextView* box = TextBox();
     SetText("");
     EXPECT_EQ(Text(), "");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(document->isEmpty());
+    EXPECT_EQ(box->CharacterCount(), 0);
     Click(IDC_AUTOCOPY); // on: copies the empty box, which leaves the clipboard; rebuilds
-    document = OldBox()->document();
+    box = TextBox();
     SetText("three");
     m_window->m_editText.SetSel(0, -1);
     m_window->m_editText.SendMessage(WM_COPY, 0, 0);
     ASSERT_EQ(ClipboardText(), "three");
     Click(IDC_CLEAR); // empties the box, then Auto Copy's copy of the empty box
     EXPECT_EQ(Text(), "");
-    EXPECT_TRUE(document->isEmpty());
+    EXPECT_EQ(box->CharacterCount(), 0);
     EXPECT_EQ(ClipboardText(), "three");
 }
 
 TEST_F(GuiTest, TheTextBoxsOwnMenuAndKeysMoveTextThroughTheLayersClipboard) {
-    // The plain text edit, whose document shows each edit.
-    OldEditControl old;
     WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n");
     Start();
     m_window->ShowWindow(SW_SHOW);
     SetText("keep cut\xc2\xa0this");
-    QTextCursor cursor = OldBox()->textCursor();
-    cursor.setPosition(5);
-    cursor.setPosition(13, QTextCursor::KeepAnchor);
-    OldBox()->setTextCursor(cursor);
+    TextBox()->SetSelection(5, 13);
 
     auto menuItem = [this](const char* name) -> QAction* {
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                OldBox()->viewport()->mapToGlobal(QPoint(5, 5)));
-        QCoreApplication::sendEvent(OldBox()->viewport(), &click);
+                                TextBox()->viewport()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(TextBox()->viewport(), &click);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return nullptr;
@@ -328,7 +319,7 @@ TEST_F(GuiTest, TheTextBoxsOwnMenuAndKeysMoveTextThroughTheLayersClipboard) {
     EXPECT_EQ(Text(), "keep cut\xc2\xa0this");
 
     // Ctrl+X and Shift+Insert take the same way.
-    OldBox()->setFocus();
+    TextBox()->setFocus();
     QTest::keyClick(TextBox(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(TextBox(), Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(Text(), "");
@@ -338,28 +329,32 @@ TEST_F(GuiTest, TheTextBoxsOwnMenuAndKeysMoveTextThroughTheLayersClipboard) {
 }
 
 TEST_F(GuiTest, EncryptWithAutoCopySetsTheBoxOnceWhateverAutoPasteSays) {
-    // The plain text edit, whose document shows each edit.
-    OldEditControl old;
     // Auto Paste hears the program's own copy of the result: the box holds that text already,
-    // and is not set again.
+    // and is not set again. Also for a text long enough to show the busy cursor.
     WriteSettings("\"AutoCopy\"=dword:00000001\n\"AutoPaste\"=dword:00000001\n");
     Start();
-    const std::string plain = "a secret\r\nin two lines";
-    const std::string scrambled = *EncryptText(plain, m_window->m_strKey, StandardCipherTables());
-    int edits[2] = {};
-    for (const bool autoPaste : {true, false}) {
-        SCOPED_TRACE(autoPaste ? "Auto Paste on" : "Auto Paste off");
-        if (!autoPaste)
-            Click(IDC_AUTOPASTE); // off; rebuilds the box
-        ASSERT_EQ(Checked(IDC_AUTOPASTE), autoPaste);
-        SetText(plain);
-        QSignalSpy changes(OldBox()->document(), &QTextDocument::contentsChange);
-        Click(IDC_ENCRYPT);
-        EXPECT_EQ(Text(), scrambled);
-        EXPECT_EQ(ClipboardText(), WithLf(scrambled));
-        edits[autoPaste ? 0 : 1] = static_cast<int>(changes.count());
+    std::string longText;
+    while (longText.size() < 2 * layer::LONG_TEXT)
+        longText += "a line of a long text\r\n";
+    for (const std::string& plain : {std::string("a secret\r\nin two lines"), longText}) {
+        SCOPED_TRACE(plain.size());
+        const std::string scrambled =
+            *EncryptText(plain, m_window->m_strKey, StandardCipherTables());
+        int edits[2] = {};
+        for (const bool autoPaste : {true, false}) {
+            SCOPED_TRACE(autoPaste ? "Auto Paste on" : "Auto Paste off");
+            if (Checked(IDC_AUTOPASTE) != autoPaste)
+                Click(IDC_AUTOPASTE); // rebuilds the box
+            SetText(plain);
+            QSignalSpy changes(TextBox(), &TextView::Changed);
+            Click(IDC_ENCRYPT);
+            EXPECT_TRUE(Text() == scrambled);
+            EXPECT_TRUE(ClipboardText() == WithLf(scrambled));
+            edits[autoPaste ? 0 : 1] = int(changes.count());
+        }
+        EXPECT_EQ(edits[1], 1) << "Encrypt! sets the box once";
+        EXPECT_EQ(edits[0], edits[1]) << "Auto Paste of the program's own copy edited the box";
     }
-    EXPECT_EQ(edits[0], edits[1]) << "Auto Paste of the program's own copy edited the box";
 }
 
 // A text just unscrambled is a secret: every copy of it carries the mark that keeps it out of

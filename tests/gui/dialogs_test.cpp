@@ -415,7 +415,7 @@ TEST_F(KeyEditorTest, ShowsTheKeyOnItsLinesAndReturnAtOnceConfirmsItUnchanged) {
     int lines = 0;
     bool focusOnOk = false;
     ModalSteps steps({[&](const ModalInfo& editor) {
-        lines = int(LineCount(KeyBox(editor)));
+        lines = int(KeyBox(editor)->LineCount());
         focusOnOk = AfxWidgetOf(editor.hwnd)->focusWidget() == Control(editor, IDC_KEYOK);
         Key(editor, Qt::Key_Return);
     }});
@@ -482,7 +482,7 @@ TEST_F(KeyEditorTest, CopyWithAutoPastePutsTheKeyIntoTheMainTextBoxToo) {
     ModalSteps steps({[](const ModalInfo& editor) {
         Press(editor, IDC_KEYCOPY);
         EXPECT_TRUE(IsWindow(editor.hwnd)) << "the editor stays open";
-        EXPECT_TRUE(HasSelection(KeyBox(editor))) << "the selection stays";
+        EXPECT_TRUE(KeyBox(editor)->HasSelection()) << "the selection stays";
         Press(editor, IDCANCEL);
     }});
     Click(IDC_KEY);

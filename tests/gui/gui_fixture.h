@@ -5,9 +5,9 @@
 #include "app/hushpad_app.h"
 #include "cipher/cipher.h"
 #include "common/facts.h"
+#include "platform/controls/text_view.h"
 #include "platform/testing/testing.h"
 #include "res/resource.h"
-#include "tests/gui/text_box.h"
 #include "ui/hushpad_dlg.h"
 
 #include <QAbstractButton>
@@ -25,6 +25,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -131,11 +132,9 @@ public:
 
     QWidget* Widget(int id) const { return AfxWidgetOf(m_window->GetDlgItem(id)->m_hWnd); }
     QAbstractButton* Button(int id) const { return qobject_cast<QAbstractButton*>(Widget(id)); }
-    QAbstractScrollArea* TextBox() const {
-        return qobject_cast<QAbstractScrollArea*>(AfxWidgetOf(m_window->m_editText.m_hWnd));
+    TextView* TextBox() const {
+        return dynamic_cast<TextView*>(AfxWidgetOf(m_window->m_editText.m_hWnd));
     }
-    // The text box when it is the plain text edit (AfxUseOldEditControl), else null.
-    QPlainTextEdit* OldBox() const { return qobject_cast<QPlainTextEdit*>(TextBox()); }
     bool Checked(int id) const {
         return m_window->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED;
     }
@@ -158,6 +157,14 @@ public:
     CHushpadDlg* m_window = nullptr;
     HWND m_windowHandle = nullptr;
 };
+
+// Where each row on screen starts in the box's text, for every row of the text.
+inline std::vector<qsizetype> RowStarts(const TextView* box) {
+    std::vector<qsizetype> starts;
+    for (qsizetype row = 0; row < box->RowCount(); ++row)
+        starts.push_back(box->RowStart(row));
+    return starts;
+}
 
 inline std::string ClipboardText() {
     return QGuiApplication::clipboard()->text().toUtf8().toStdString();

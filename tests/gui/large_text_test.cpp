@@ -80,10 +80,10 @@ class WrapModeTest : public GuiTest, public ::testing::WithParamInterface<WrapCa
 namespace {
 
 // Whether a row of the wrapped box starts inside a word.
-bool RowStartsInsideAWord(QWidget* box, const std::string& text) {
+bool RowStartsInsideAWord(const TextView* box, const std::string& text) {
     // Row starts count characters; these texts have one byte a character and no line break.
-    for (qsizetype start : RowStarts(box))
-        if (start > 0 && text[std::size_t(start) - 1] != ' ')
+    for (qsizetype row = 1; row < box->RowCount(); ++row)
+        if (text[std::size_t(box->RowStart(row)) - 1] != ' ')
             return true;
     return false;
 }
@@ -97,7 +97,7 @@ TEST_P(WrapModeTest, BreaksAtWordBoundariesAndALongWordAnywhere) {
     Start();
     m_window->ShowWindow(SW_SHOW);
     SetText(c.text);
-    EXPECT_TRUE(IsWrapping(TextBox()));
+    EXPECT_TRUE(TextBox()->IsWrapping());
     EXPECT_EQ(RowStartsInsideAWord(TextBox(), c.text), c.breaksInsideAWord);
     EXPECT_TRUE(Text() == c.text);
     Click(IDC_WORDWRAP);

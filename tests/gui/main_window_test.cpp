@@ -99,7 +99,7 @@ TEST_F(GuiTest, StartsFromStoredSettings) {
         EXPECT_EQ(Widget(IDC_COPY)->isEnabled(), !c.autoCopy);
         RECT expected = c.autoPaste && c.autoCopy ? RECT{12, 12, 274, 129} : RECT{12, 12, 232, 128};
         EXPECT_EQ(TextBox()->geometry(), DialogRect(expected));
-        EXPECT_EQ(IsWrapping(TextBox()), c.wrap);
+        EXPECT_EQ(TextBox()->IsWrapping(), c.wrap);
         EXPECT_EQ(FocusIn(m_window), Widget(IDC_QUICKHELP));
         m_window->DestroyWindow();
         Closed();
@@ -185,7 +185,7 @@ TEST_F(GuiTest, WordWrapRebuildsKeepTheTextByteForByte) {
         Click(IDC_WORDWRAP);
         bool wrap = Checked(IDC_WORDWRAP);
         EXPECT_EQ(Text(), text) << "after " << i + 1 << " clicks";
-        EXPECT_EQ(IsWrapping(TextBox()), wrap);
+        EXPECT_EQ(TextBox()->IsWrapping(), wrap);
         EXPECT_EQ(TextBox()->horizontalScrollBarPolicy(),
                   wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
         EXPECT_EQ(TextBox()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

@@ -78,8 +78,8 @@ inline void CloseBox(const ModalInfo& info) {
     AfxWidgetOf(info.hwnd)->close();
 }
 
-inline QAbstractScrollArea* KeyBox(const ModalInfo& info) {
-    return qobject_cast<QAbstractScrollArea*>(Control(info, IDC_KEYTEXT));
+inline TextView* KeyBox(const ModalInfo& info) {
+    return dynamic_cast<TextView*>(Control(info, IDC_KEYTEXT));
 }
 
 inline std::string KeyBoxText(const ModalInfo& info) {
@@ -90,7 +90,7 @@ inline std::string KeyBoxText(const ModalInfo& info) {
 
 // Replaces the key box's text by typing, as a user does: select everything, delete, type.
 inline void TypeKey(const ModalInfo& info, const QString& text) {
-    QAbstractScrollArea* box = KeyBox(info);
+    TextView* box = KeyBox(info);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);

@@ -1,10 +1,10 @@
-// The text box's behaviour, held alike on the text view and on the plain text edit it
-// replaces: the program's messages, the keyboard, the mouse, the context menu, drops, input
-// methods, screen readers, wrapping and scrolling.
+// The text box's behaviour: the program's messages, the keyboard, the mouse, the context menu,
+// drops, input methods, screen readers, wrapping and scrolling.
 #include "gui_fixture.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -12,34 +12,22 @@
 
 namespace {
 
-enum class Control { TextView, PlainTextEdit };
-
 std::pair<qsizetype, qsizetype> Span(qsizetype anchor, qsizetype caret) {
     return {anchor, caret};
 }
 
-const char* NameOf(Control control) {
-    return control == Control::TextView ? "TextView" : "PlainTextEdit";
-}
-
 } // namespace
 
-class TextBoxTest : public GuiTest, public ::testing::WithParamInterface<Control> {
+class TextBoxTest : public GuiTest {
 public:
     void SetUp() override {
         GuiTest::SetUp();
-        AfxUseOldEditControl(GetParam() == Control::PlainTextEdit);
         // Neither auto box: what the test sets stays in the box.
         WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000000\n");
         Start();
         m_window->ShowWindow(SW_SHOW);
         QCoreApplication::processEvents();
     }
-    void TearDown() override {
-        GuiTest::TearDown();
-        AfxUseOldEditControl(false);
-    }
-
     // Keys typed into the focused box.
     void Keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
         TextBox()->setFocus();
@@ -57,29 +45,26 @@ public:
     }
     // The middle of a character's cell in the viewport, found through the caret.
     QPoint PointOf(qsizetype position) {
-        Select(TextBox(), position, position);
-        QRect caret;
-        if (auto* view = dynamic_cast<TextView*>(TextBox()))
-            caret = view->CaretRect();
-        else
-            caret = qobject_cast<QPlainTextEdit*>(TextBox())->cursorRect();
+        Select(position, position);
+        const QRect caret = TextBox()->CaretRect();
         return QPoint(caret.left(), caret.center().y());
+    }
+    void Select(qsizetype anchor, qsizetype caret) { TextBox()->SetSelection(anchor, caret); }
+    // The selection as (anchor, caret), in characters, a line break counting as one.
+    std::pair<qsizetype, qsizetype> Selection() const {
+        return {TextBox()->AnchorPosition(), TextBox()->CaretPosition()};
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Controls, TextBoxTest,
-                         ::testing::Values(Control::TextView, Control::PlainTextEdit),
-                         [](const auto& info) { return std::string(NameOf(info.param)); });
-
-TEST_P(TextBoxTest, OnlyCrLfIsALineBreakAndALoneCrOrLfComesBackAsItself) {
+TEST_F(TextBoxTest, OnlyCrLfIsALineBreakAndALoneCrOrLfComesBackAsItself) {
     SetText("a\r\nb\nc\rd\r\n\r\n\r\r\n");
     EXPECT_EQ(Text(), "a\r\nb\nc\rd\r\n\r\n\r\r\n");
-    EXPECT_EQ(LineCount(TextBox()), 5);
+    EXPECT_EQ(TextBox()->LineCount(), 5);
     Click(IDC_WORDWRAP);
     EXPECT_EQ(Text(), "a\r\nb\nc\rd\r\n\r\n\r\r\n") << "after a rebuild";
 }
 
-TEST_P(TextBoxTest, BytesComeBackExactly) {
+TEST_F(TextBoxTest, BytesComeBackExactly) {
     const std::string cases[] = {
         "caf\xe9 na\xefve", // not UTF-8
         "\xef\xbb\xbf"
@@ -99,7 +84,7 @@ TEST_P(TextBoxTest, BytesComeBackExactly) {
     }
 }
 
-TEST_P(TextBoxTest, SetSelSelectsInCharactersWithALineBreakAsOne) {
+TEST_F(TextBoxTest, SetSelSelectsInCharactersWithALineBreakAsOne) {
     SetText("one\r\ntwo \xe2\x82\xac three");
     struct Case {
         int start, end;
@@ -109,17 +94,17 @@ TEST_P(TextBoxTest, SetSelSelectsInCharactersWithALineBreakAsOne) {
     for (const Case& c : {Case{2, 5, 2, 5}, Case{0, -1, 0, all}, Case{6, 2, 6, 2},
                           Case{3, 100, 3, all}, Case{4, 9, 4, 9}}) {
         m_window->m_editText.SetSel(c.start, c.end);
-        EXPECT_EQ(SelectionOf(TextBox()), Span(c.anchor, c.caret)) << c.start << ", " << c.end;
+        EXPECT_EQ(Selection(), Span(c.anchor, c.caret)) << c.start << ", " << c.end;
     }
     m_window->m_editText.SetSel(-1, 0);
-    EXPECT_FALSE(HasSelection(TextBox())) << "-1 takes the selection away";
+    EXPECT_FALSE(TextBox()->HasSelection()) << "-1 takes the selection away";
     // The selection is what WM_COPY copies, with the desktop's LF.
     m_window->m_editText.SetSel(2, 9);
     m_window->m_editText.SendMessage(WM_COPY, 0, 0);
     EXPECT_EQ(ClipboardText(), "e\ntwo \xe2\x82\xac");
 }
 
-TEST_P(TextBoxTest, TypingEnterTabAndBackspaceEditTheText) {
+TEST_F(TextBoxTest, TypingEnterTabAndBackspaceEditTheText) {
     SetText("");
     Type("ab");
     Keys({{Qt::Key_Return, Qt::NoModifier},
@@ -134,7 +119,7 @@ TEST_P(TextBoxTest, TypingEnterTabAndBackspaceEditTheText) {
     EXPECT_EQ(Text(), "b\r\n\t\r\nd");
 }
 
-TEST_P(TextBoxTest, KeysMoveTheCaretAndShiftSelects) {
+TEST_F(TextBoxTest, KeysMoveTheCaretAndShiftSelects) {
     // "one two" (0..7), a line break, "one two three" (8..21)
     SetText("one two\r\none two three");
     struct Case {
@@ -165,15 +150,15 @@ TEST_P(TextBoxTest, KeysMoveTheCaretAndShiftSelects) {
         {"Page Down goes to the last line", 0, {{Qt::Key_PageDown, none}}, 8, 8},
     };
     for (const Case& c : cases) {
-        Select(TextBox(), c.from, c.from);
+        Select(c.from, c.from);
         Keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>>{});
         for (const auto& [key, modifiers] : c.keys)
             QTest::keyClick(TextBox(), key, modifiers);
-        EXPECT_EQ(SelectionOf(TextBox()), Span(c.anchor, c.caret)) << c.name;
+        EXPECT_EQ(Selection(), Span(c.anchor, c.caret)) << c.name;
     }
 }
 
-TEST_P(TextBoxTest, CtrlKeysSelectCopyCutPasteAndUndoOnce) {
+TEST_F(TextBoxTest, CtrlKeysSelectCopyCutPasteAndUndoOnce) {
     SetText("secret\xc2\xa0text");
     Keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier}});
     EXPECT_EQ(ClipboardText(), "secret\xc2\xa0text") << "Ctrl+A, Ctrl+C";
@@ -182,10 +167,8 @@ TEST_P(TextBoxTest, CtrlKeysSelectCopyCutPasteAndUndoOnce) {
     Keys({{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier}});
     EXPECT_EQ(Text(), "secret\xc2\xa0textsecret\xc2\xa0text") << "Ctrl+V twice";
     Keys({{Qt::Key_Z, Qt::ControlModifier}});
-    // One level of undo takes the last paste back; the plain text edit merged the two pastes
-    // into one step, which is why it goes.
-    EXPECT_EQ(Text(), GetParam() == Control::TextView ? "secret\xc2\xa0text" : "")
-        << "Ctrl+Z takes the last paste back";
+    // One level of undo takes the last paste back.
+    EXPECT_EQ(Text(), "secret\xc2\xa0text") << "Ctrl+Z takes the last paste back";
     SetText("abc");
     Keys({{Qt::Key_End, Qt::ControlModifier}});
     Type("def");
@@ -193,30 +176,30 @@ TEST_P(TextBoxTest, CtrlKeysSelectCopyCutPasteAndUndoOnce) {
     EXPECT_EQ(Text(), "abc") << "what was typed goes in one step";
 }
 
-TEST_P(TextBoxTest, DoubleClickSelectsAWordAndDraggingSelects) {
+TEST_F(TextBoxTest, DoubleClickSelectsAWordAndDraggingSelects) {
     SetText("alpha beta gamma");
     TextBox()->setFocus();
     QWidget* viewport = TextBox()->viewport();
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, PointOf(7));
     EXPECT_EQ(TextBox()->grab().isNull(), false);
-    auto [anchor, caret] = SelectionOf(TextBox());
+    auto [anchor, caret] = Selection();
     EXPECT_EQ(std::minmax(anchor, caret), std::minmax(qsizetype(6), qsizetype(10)))
         << "the word beta";
 
     const QPoint from = PointOf(1);
     const QPoint to = PointOf(13);
-    Select(TextBox(), 0, 0);
+    Select(0, 0);
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
     QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
-    EXPECT_EQ(SelectionOf(TextBox()), Span(1, 13));
+    EXPECT_EQ(Selection(), Span(1, 13));
 }
 
-TEST_P(TextBoxTest, TheContextMenuOffersTheEditCommands) {
+TEST_F(TextBoxTest, TheContextMenuOffersTheEditCommands) {
     SetText("some text");
-    Select(TextBox(), 0, 4);
+    Select(0, 4);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                             TextBox()->viewport()->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(TextBox()->viewport(), &event);
@@ -227,17 +210,74 @@ TEST_P(TextBoxTest, TheContextMenuOffersTheEditCommands) {
         if (!action->isSeparator())
             items << action->text().split(u'\t').first().remove(u'&');
     menu->close();
-    // The commands in this order; the plain text edit has Redo too.
-    qsizetype at = 0;
-    for (const char* name : {"Undo", "Cut", "Copy", "Paste", "Delete", "Select All"}) {
-        const QString wanted = QString::fromLatin1(name);
-        const qsizetype found = items.indexOf(wanted, at);
-        EXPECT_GE(found, at) << qPrintable(wanted) << " in " << qPrintable(items.join(", "));
-        at = std::max(at, found + 1);
+    EXPECT_EQ(items, QStringList({"Undo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
+}
+
+TEST_F(TextBoxTest, APressOnTheSelectionPlacesTheCaretOnRelease) {
+    SetText("alpha beta gamma");
+    TextBox()->setFocus();
+    QWidget* viewport = TextBox()->viewport();
+    const QPoint inBeta = PointOf(8);
+    const QPoint inGamma = PointOf(13);
+    Select(6, 10);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, inBeta);
+    EXPECT_EQ(Selection(), Span(6, 10)) << "the press may start a drag: the selection stays";
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, inBeta);
+    EXPECT_EQ(Selection(), Span(8, 8)) << "released without moving: the caret goes there";
+
+    // Beside the selection a press places the caret at once, as ever.
+    Select(6, 10);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, inGamma);
+    EXPECT_EQ(Selection(), Span(13, 13));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, inGamma);
+}
+
+// Pressing on the selection and moving starts a drag of its text. Qt's offscreen platform has
+// no drag and drop: it ends every drag at once, dropped nowhere, so this test sees the drag the
+// box hands to Qt and that nothing is lost when it is dropped nowhere; where the text lands
+// (another program, or the box itself) is the end-to-end test's (tests/e2e/drag.sh, under a
+// real X server).
+TEST_F(TextBoxTest, DraggingTheSelectionHandsItsTextToQt) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        bool secret;
+        Qt::DropActions actions;
+    };
+    for (const Case& c : {Case{"editable", false, false, Qt::CopyAction | Qt::MoveAction},
+                          Case{"read-only: copied only", true, false, Qt::CopyAction},
+                          Case{"a secret", false, true, Qt::CopyAction | Qt::MoveAction}}) {
+        SCOPED_TRACE(c.what);
+        // "one", a line break, "two three": the selection "e", the break, "two".
+        SetText("one\r\ntwo three");
+        m_window->m_editText.MarkTextSecret(c.secret);
+        TextBox()->SetReadOnly(c.readOnly);
+        TextBox()->setFocus();
+        QWidget* viewport = TextBox()->viewport();
+        const QPoint from = PointOf(5);
+        const QPoint to = from + QPoint(QApplication::startDragDistance() + 5, 0);
+        Select(2, 7);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        // Qt deletes the drag once the event loop runs again.
+        const QDrag* drag = TextBox()->findChild<QDrag*>();
+        ASSERT_NE(drag, nullptr) << "the move started a drag";
+        const QMimeData* data = drag->mimeData();
+        EXPECT_EQ(data->data(QStringLiteral("text/plain")), QByteArray("e\ntwo"))
+            << "the selection with the clipboard's LF";
+        EXPECT_EQ(data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")), c.secret);
+        EXPECT_EQ(drag->supportedActions(), c.actions);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_EQ(Text(), "one\r\ntwo three") << "dropped nowhere, nothing goes";
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TextBox()->SetReadOnly(false);
     }
 }
 
-TEST_P(TextBoxTest, DroppedTextGoesInWhereItIsDropped) {
+TEST_F(TextBoxTest, DroppedTextGoesInWhereItIsDropped) {
     SetText("left right");
     auto* data = new QMimeData;
     data->setText(QStringLiteral("middle "));
@@ -252,9 +292,9 @@ TEST_P(TextBoxTest, DroppedTextGoesInWhereItIsDropped) {
     delete data;
 }
 
-TEST_P(TextBoxTest, InputMethodsComposeAndCommit) {
+TEST_F(TextBoxTest, InputMethodsComposeAndCommit) {
     SetText("ab");
-    Select(TextBox(), 1, 1);
+    Select(1, 1);
     TextBox()->setFocus();
     QInputMethodEvent compose(QStringLiteral("\u306b"), {});
     QCoreApplication::sendEvent(TextBox(), &compose);
@@ -264,13 +304,15 @@ TEST_P(TextBoxTest, InputMethodsComposeAndCommit) {
     QCoreApplication::sendEvent(TextBox(), &commit);
     EXPECT_EQ(Text(), "a\xe6\x97\xa5\xe6\x9c\xac"
                       "b");
-    EXPECT_EQ(TextBox()->inputMethodQuery(Qt::ImSurroundingText).toString(),
+    // What the input method asks, through the widget as it does.
+    const QWidget* box = TextBox();
+    EXPECT_EQ(box->inputMethodQuery(Qt::ImSurroundingText).toString(),
               QStringLiteral("a\u65e5\u672cb"));
-    EXPECT_EQ(TextBox()->inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
-    EXPECT_TRUE(TextBox()->inputMethodQuery(Qt::ImEnabled).toBool());
+    EXPECT_EQ(box->inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+    EXPECT_TRUE(box->inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
-TEST_P(TextBoxTest, ScreenReadersReadTheTextCaretAndSelection) {
+TEST_F(TextBoxTest, ScreenReadersReadTheTextCaretAndSelection) {
     SetText("read\r\nme");
     m_window->m_editText.SetSel(1, 3);
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(TextBox());
@@ -289,10 +331,10 @@ TEST_P(TextBoxTest, ScreenReadersReadTheTextCaretAndSelection) {
     text->selection(0, &start, &end);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 3));
     text->setCursorPosition(5);
-    EXPECT_EQ(SelectionOf(TextBox()), Span(5, 5));
+    EXPECT_EQ(Selection(), Span(5, 5));
 }
 
-TEST_P(TextBoxTest, WordWrapBreaksAtTheEdgeAndLongWordsAnywhere) {
+TEST_F(TextBoxTest, WordWrapBreaksAtTheEdgeAndLongWordsAnywhere) {
     SetWrap(true);
     const std::string words = [] {
         std::string text;
@@ -317,7 +359,7 @@ TEST_P(TextBoxTest, WordWrapBreaksAtTheEdgeAndLongWordsAnywhere) {
     }
 }
 
-TEST_P(TextBoxTest, WithoutWrapEachLineIsOneRowAndScrollsSideways) {
+TEST_F(TextBoxTest, WithoutWrapEachLineIsOneRowAndScrollsSideways) {
     SetWrap(false);
     std::string text;
     for (int i = 0; i < 40; ++i)
@@ -340,7 +382,7 @@ TEST_P(TextBoxTest, WithoutWrapEachLineIsOneRowAndScrollsSideways) {
               TextBox()->verticalScrollBar()->maximum() - 1);
 }
 
-TEST_P(TextBoxTest, ADisabledBoxTakesNoInput) {
+TEST_F(TextBoxTest, ADisabledBoxTakesNoInput) {
     SetText("fixed");
     m_window->m_editText.EnableWindow(FALSE);
     QTest::keyClicks(TextBox(), "more");
@@ -351,14 +393,14 @@ TEST_P(TextBoxTest, ADisabledBoxTakesNoInput) {
     EXPECT_EQ(Text(), "fixed!");
 }
 
-TEST_P(TextBoxTest, CombiningMarksAndPairsMoveAsOneCharacter) {
+TEST_F(TextBoxTest, CombiningMarksAndPairsMoveAsOneCharacter) {
     // e + combining acute, a pair (U+1F512), then right-to-left letters.
     SetText("e\xcc\x81\xf0\x9f\x94\x92\xd7\xa9\xd7\x9c");
-    Select(TextBox(), 0, 0);
+    Select(0, 0);
     Keys({{Qt::Key_Right, Qt::NoModifier}});
-    EXPECT_EQ(SelectionOf(TextBox()).second, 2) << "past the mark too";
+    EXPECT_EQ(Selection().second, 2) << "past the mark too";
     Keys({{Qt::Key_Right, Qt::NoModifier}});
-    EXPECT_EQ(SelectionOf(TextBox()).second, 4) << "past both halves of the pair";
+    EXPECT_EQ(Selection().second, 4) << "past both halves of the pair";
     Keys({{Qt::Key_Backspace, Qt::NoModifier}});
     EXPECT_EQ(Text(), "e\xcc\x81\xd7\xa9\xd7\x9c");
 }

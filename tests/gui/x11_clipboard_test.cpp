@@ -11,7 +11,6 @@
 #include "platform/clipboard/x11_clipboard.h"
 
 #include <QElapsedTimer>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cstring>
@@ -99,7 +98,6 @@ public:
     void TearDown() override {
         GuiTest::TearDown();
         AfxUseClipboardBackend(nullptr);
-        AfxUseOldEditControl(false);
     }
 
     void UseFakeLink(OwnerNews owner) {
@@ -279,12 +277,10 @@ TEST_F(X11ClipboardTest, OnlyTheNewestOwnerIsRead) {
 }
 
 TEST_F(X11ClipboardTest, TheProgramsOwnCopyIsReportedOnceAtOnce) {
-    // The plain text edit, whose document shows each edit.
-    AfxUseOldEditControl(true);
     WriteSettings("\"AutoCopy\"=dword:00000000\n");
     Start();
     SetText("own text");
-    QSignalSpy edits(OldBox()->document(), &QTextDocument::contentsChange);
+    QSignalSpy edits(TextBox(), &TextView::Changed);
     Click(IDC_COPY);
     EXPECT_EQ(ClipboardText(), "own text") << "Qt serves it";
     EXPECT_EQ(Text(), "own text");
