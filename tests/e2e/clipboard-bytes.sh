@@ -47,17 +47,6 @@ clip_bytes() { timeout "$e2e_client_timeout" xclip -selection clipboard -o -t UT
 clipboard_is() { clip_bytes >"$work/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
-# box_is TEXT: the text box holds exactly TEXT. Typing a marker at its end and copying the
-# whole box gives TEXT and the marker.
-box_is() {
-    xdotool mousemove --window "$wid" 60 60 click 1
-    xdotool key --clearmodifiers ctrl+End
-    xdotool type --clearmodifiers --delay 20 z
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    printf '%sz' "$1" >"$work/box"
-    wait_until clipboard_is "$work/box"
-}
-
 start_hushpad "$work/hushpad.log"
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 

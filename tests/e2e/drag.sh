@@ -30,17 +30,6 @@ put_text() {
     clip_copy_once "$work/copied" || fail "the program did not paste what was copied"
 }
 
-# box_is TEXT: the box holds exactly TEXT (with LF line breaks). Typing a marker at its end and
-# copying the whole box gives TEXT and the marker.
-box_is() {
-    xdotool mousemove --window "$wid" 60 60 click 1
-    xdotool key --clearmodifiers ctrl+End
-    xdotool type --clearmodifiers --delay 20 z
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    printf '%sz' "$1" >"$work/box"
-    wait_until clipboard_is "$work/box"
-}
-
 # drag WINDOW X Y TO-WINDOW TO-X TO-Y [KEY]: presses the left button at X, Y of the window,
 # moves the pointer in steps to TO-X, TO-Y of the other, holding KEY from the start when given,
 # and releases it there. The pauses pace the pointer as a hand does: a drag is a sequence of

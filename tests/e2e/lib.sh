@@ -176,6 +176,18 @@ close_quick_help() {
 # $work/now, for the failure message; scripts that use it set work to a folder of theirs.
 clipboard_is() { clip_get >"${work:?}/now" 2>/dev/null && cmp -s "$work/now" "$1"; }
 
+# box_is TEXT: the main window's ($wid) text box holds exactly TEXT (with LF line breaks).
+# Typing a marker at its end and copying the whole box gives TEXT and the marker, by the
+# script's own clipboard_is (clipboard-bytes.sh reads UTF8_STRING).
+box_is() {
+    xdotool mousemove --window "$wid" 60 60 click 1
+    xdotool key --clearmodifiers ctrl+End
+    xdotool type --clearmodifiers --delay 20 z
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    printf '%sz' "$1" >"${work:?}/box"
+    wait_until clipboard_is "$work/box"
+}
+
 # window_state: the window $wid's ICCCM state (Normal, Iconic, Withdrawn).
 window_state() { timeout $e2e_client_timeout xprop -id "$wid" WM_STATE | sed -n 's/.*window state: //p'; }
 state_is() { [ "$(window_state)" = "$1" ]; }
