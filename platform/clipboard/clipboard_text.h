@@ -16,11 +16,6 @@ using clipboard::HoldsOwnSecretCopy;
 using clipboard::SetClipboardText;
 using clipboard::TakeClipboardText;
 
-// The clipboard's text as of its last change, as its owner gave it; asks no other program.
-inline std::string ClipboardText() {
-    return clipboard::DesktopClipboard().Text();
-}
-
 // The plain text that data carries; empty when it carries none.
 std::string TextOf(const QMimeData& data);
 // New data that carries exactly these bytes as plain UTF-8 text, and nothing else but the mark.
