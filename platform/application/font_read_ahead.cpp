@@ -1,5 +1,7 @@
 #include "platform/application/font_read_ahead.h"
 
+#include "platform/application/running_thread.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <system_error>
@@ -8,7 +10,7 @@ namespace layer::fonts {
 
 ReadAhead::ReadAhead(void (*step)()) {
     try {
-        m_thread = std::thread(step);
+        m_thread = StartThreadBeside(step);
     } catch (const std::system_error&) {
         // Read on first use, as without the read-ahead.
     }

@@ -1,5 +1,6 @@
 #include "platform/session/instance.h"
 
+#include "platform/application/running_thread.h"
 #include "platform/session/startup_notice.h"
 
 #include <QCoreApplication>
@@ -228,7 +229,8 @@ ClaimResult ClaimInstance(const std::string& appId, RequestCheck check, RequestR
     ClaimResult result;
     std::thread asking;
     try {
-        asking = std::thread([&result, &appId, object] { result = AskTheBus(appId, object); });
+        asking = StartThreadBeside(
+            [&result, &appId, object] { result = AskTheBus(appId, object); });
     } catch (const std::system_error&) {
         result = AskTheBus(appId, object);
     }
