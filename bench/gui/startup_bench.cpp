@@ -1,6 +1,7 @@
 // Start-up as a user meets it: from exec until the program's window is mapped on the X
 // server, for Hushpad against a bare Qt Widgets window (the floor) in the same run, with an
-// empty clipboard; and with large texts another program (xclip) holds on the clipboard, also
+// empty clipboard, and, for reference, against a plain Qt window with the same controls that
+// measures its font before it is shown (measured_window.cpp); and with large texts another program (xclip) holds on the clipboard, also
 // until the program goes idle (the text arrives after the map). The map is seen as the
 // server's MapNotify, not by polling a tool. Prints the figures; nothing fails on time.
 //
@@ -187,30 +188,38 @@ int main(int argc, char** argv) {
     SessionBus bus;
 
     const QString bare = QStringLiteral(HUSHPAD_BENCH_BIN "/bare_window");
+    const QString measured = QStringLiteral(HUSHPAD_BENCH_BIN "/measured_window");
     const QString hushpad = QStringLiteral(HUSHPAD_BIN "/hushpad");
 
     std::printf("Exec until the window is mapped, %d starts each, fastest/median (ms)\n", runs);
     std::vector<double> bareTimes;
+    std::vector<double> measuredTimes;
     std::vector<double> ownTimes;
-    // Taken in turns, so that a busy moment of the machine meets both alike.
+    // Taken in turns, so that a busy moment of the machine meets each alike.
     for (int run = 0; run < runs + 1; ++run) {
         const double floorMs = TimeStart(bare, 10000, false).mapped;
+        const double measuredMs = TimeStart(measured, 10000, false).mapped;
         const double ownMs = TimeStart(hushpad, 10000, false).mapped;
         // The first start of each fills the file cache and is not counted.
         if (run == 0)
             continue;
         if (floorMs > 0)
             bareTimes.push_back(floorMs);
+        if (measuredMs > 0)
+            measuredTimes.push_back(measuredMs);
         if (ownMs > 0)
             ownTimes.push_back(ownMs);
     }
-    if (bareTimes.empty() || ownTimes.empty()) {
+    if (bareTimes.empty() || measuredTimes.empty() || ownTimes.empty()) {
         std::printf("no window was mapped\n");
         return 1;
     }
     const Figures floor = Summary(bareTimes);
+    const Figures reference = Summary(measuredTimes);
     const Figures own = Summary(ownTimes);
     std::printf("  %-34s %8.1f %8.1f\n", "bare Qt Widgets window", floor.best, floor.median);
+    std::printf("  %-34s %8.1f %8.1f\n", "Qt window measuring its font first", reference.best,
+                reference.median);
     std::printf("  %-34s %8.1f %8.1f\n", "Hushpad, empty clipboard", own.best, own.median);
 
     struct Case {
@@ -254,6 +263,9 @@ int main(int argc, char** argv) {
     PrintGoal("empty clipboard, median: Hushpad / bare window", own.median, floor.median, 1.2);
     PrintGoal("empty clipboard, fastest: Hushpad / bare window", own.best, floor.best, 1.2);
     PrintGoal("10 MB until idle: one line / lines", withText[1], withText[0], 1.5);
+    std::printf("  for reference, Hushpad / a Qt window measuring its font first: fastest %.2fx, "
+                "median %.2fx\n",
+                own.best / reference.best, own.median / reference.median);
     if (!quick) {
         PrintGoal("50 MB until idle: one line / lines", withText[3], withText[2], 1.5);
         PrintGoal("50 MB one line until idle / 2 s", withText[3], 2000, 1);
