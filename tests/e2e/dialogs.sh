@@ -50,7 +50,10 @@ wait_until placed_over_main ||
 click "$help" 126 180 # OK
 wait_until no_visible_window '^Quick Help$' || fail "Quick Help's OK did not close it"
 wait_until has_focus "$wid" || fail "the main window did not get the focus back"
-grep -qx '"ShowQHelp"=dword:00000001' "$settings" || fail "ShowQHelp not kept: $(cat "$settings")"
+# Written once the dialog's loop has ended, which on a busy machine can come after the focus
+# is back on the main window.
+wait_until grep -qx '"ShowQHelp"=dword:00000001' "$settings" ||
+    fail "ShowQHelp not kept: $(cat "$settings")"
 # Auto Paste off, so the text box takes the clipboard only on Paste, when the copy is there.
 click "$wid" 176 172
 
