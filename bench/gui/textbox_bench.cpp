@@ -296,6 +296,10 @@ double SlowestStep(const std::string& text, bool wrap) {
         {"Ctrl+End", [&] { return bench.Key(Qt::Key_End, Qt::ControlModifier); }},
         {"type at the end", [&] { return bench.Key(Qt::Key_C, Qt::NoModifier, "c"); }},
         {"Ctrl+Home", [&] { return bench.Key(Qt::Key_Home, Qt::ControlModifier); }},
+        // Last: in a text held one byte a character, the first character above U+00FF widens
+        // the whole store to UTF-16.
+        {"type a euro sign",
+         [&] { return bench.Key(Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC))); }},
     };
     double slowest = 0;
     const char* which = "";

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace layer {
 
@@ -19,7 +20,7 @@ void AddLineStarts(std::vector<qsizetype>& starts, QStringView text, qsizetype o
 }
 
 bool FitsNarrow(char16_t unit) {
-    return (unit < 0x100 && unit != u'\r') || unit == LONE_CR;
+    return (unit < 0x100 && unit != u'\r' && unit != NARROW_ASIDE) || unit == LONE_CR;
 }
 
 bool FitsNarrow(QStringView text) {
@@ -80,6 +81,8 @@ void TextStore::Allocate(qsizetype capacity, bool wide) {
     m_data = nullptr;
     m_capacity = m_gapStart = m_gapEnd = 0;
     m_wide = wide;
+    m_aside.clear();
+    m_aside.shrink_to_fit();
     m_lineStarts.assign(1, 0);
     m_lineStarts.shrink_to_fit();
     if (capacity == 0)
@@ -180,7 +183,22 @@ void TextStore::Widen() {
         wide[i] = Unit(narrow[i]).unicode();
     for (qsizetype i = m_gapStart - 1; i >= 0; --i)
         wide[i] = Unit(narrow[i]).unicode();
+    for (const AsideUnit& held : std::exchange(m_aside, {}))
+        wide[held.position < m_gapStart ? held.position : held.position + GapSize()] = held.unit;
     m_wide = true;
+}
+
+std::size_t TextStore::RoomAside() const {
+    // Each edit moves the units held aside after it: a thousandth of the text keeps that
+    // well below the cost of moving the gap across the text.
+    const std::size_t most = std::max<std::size_t>(256, std::size_t(Size()) / 1024);
+    return most > m_aside.size() ? most - m_aside.size() : 0;
+}
+
+void TextStore::ShiftAside(qsizetype position, qsizetype shift) {
+    for (auto held = m_aside.rbegin(); held != m_aside.rend() && held->position >= position;
+         ++held)
+        held->position += shift;
 }
 
 void TextStore::MoveGap(qsizetype position) {
@@ -225,8 +243,17 @@ void TextStore::Insert(qsizetype position, QStringView text) {
     if (text.isEmpty())
         return;
     position = std::clamp<qsizetype>(position, 0, Size());
-    if (!m_wide && !FitsNarrow(text))
-        Widen();
+    std::vector<AsideUnit> aside;
+    if (!m_wide) {
+        const std::size_t room = RoomAside();
+        for (qsizetype i = 0; i < text.size() && aside.size() <= room; ++i)
+            if (!FitsNarrow(text[i].unicode()))
+                aside.push_back({position + i, text[i].unicode()});
+        if (aside.size() > room) {
+            aside.clear();
+            Widen();
+        }
+    }
     NeedGap(text.size());
     MoveGap(position);
     if (m_wide) {
@@ -234,7 +261,12 @@ void TextStore::Insert(qsizetype position, QStringView text) {
     } else {
         unsigned char* out = Narrow() + m_gapStart;
         for (QChar c : text)
-            *out++ = NarrowOf(c.unicode());
+            *out++ = FitsNarrow(c.unicode()) ? NarrowOf(c.unicode()) : NARROW_ASIDE;
+        ShiftAside(position, text.size());
+        const auto at = std::lower_bound(
+            m_aside.begin(), m_aside.end(), position,
+            [](const AsideUnit& held, qsizetype before) { return held.position < before; });
+        m_aside.insert(at, aside.begin(), aside.end());
     }
     m_gapStart += text.size();
 
@@ -253,6 +285,13 @@ void TextStore::Remove(qsizetype position, qsizetype size) {
         return;
     MoveGap(position);
     m_gapEnd += size;
+    if (!m_aside.empty()) {
+        const auto inside = [](const AsideUnit& held, qsizetype at) { return held.position < at; };
+        const auto first = std::lower_bound(m_aside.begin(), m_aside.end(), position, inside);
+        const auto last = std::lower_bound(first, m_aside.end(), position + size, inside);
+        m_aside.erase(first, last);
+        ShiftAside(position + size, -size);
+    }
 
     // Line starts inside the removed range go; those after it move back.
     auto first = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), position);

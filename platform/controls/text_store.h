@@ -4,15 +4,20 @@
 //
 // While every unit of the text is below U+0100 or the stand-in of a lone CR (most texts: no
 // unit above Latin-1) the buffer holds one byte a unit, half the memory and half the bytes to
-// move; the first wider unit widens it, once. Positions count units either way. The text
-// never holds a CR of its own (one is part of a line break or stands in for itself), so a lone
-// CR's stand-in is the byte 0x0D there.
+// move. A few wider units typed or pasted into such a text are held aside, each marked in the
+// buffer by a byte of its own, so that the first one costs what it changes and not a pass
+// over the whole text; once there are more than a few (a thousandth of the text), the buffer
+// widens to two bytes a unit, once. Positions count units either way. The text never holds a
+// CR of its own (one is part of a line break or stands in for itself), so a lone CR's
+// stand-in is the byte 0x0D there; U+0081, a control character no text uses, is never held
+// in a byte, which leaves its byte to mark a unit held aside.
 #pragma once
 
 #include <QString>
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +30,10 @@ namespace layer {
 inline constexpr char16_t STAND_IN_BASE = 0xDC00;
 inline constexpr char16_t LONE_CR = STAND_IN_BASE + u'\r';
 inline constexpr char16_t LONE_LF = STAND_IN_BASE + u'\n';
-// Where the buffer holds one byte a unit: the byte that stands for LONE_CR.
+// Where the buffer holds one byte a unit: the byte that stands for LONE_CR, and the byte that
+// marks a unit held aside.
 inline constexpr unsigned char NARROW_LONE_CR = '\r';
+inline constexpr unsigned char NARROW_ASIDE = 0x81;
 
 class TextStore {
 public:
@@ -61,10 +68,13 @@ public:
     bool IsWide() const { return m_wide; }
     QChar At(qsizetype position) const {
         const qsizetype index = position < m_gapStart ? position : position + GapSize();
-        return m_wide ? QChar(Wide()[index]) : Unit(Narrow()[index]);
+        if (m_wide)
+            return QChar(Wide()[index]);
+        const unsigned char narrow = Narrow()[index];
+        return narrow == NARROW_ASIDE ? QChar(Aside(position)->unit) : Unit(narrow);
     }
     // The characters from position on as they lie in memory: at most length of them, cut at
-    // the gap.
+    // the gap and before and after a unit held aside (a wide run of one).
     Run Contiguous(qsizetype position, qsizetype length) const {
         Run run;
         qsizetype index = position + GapSize();
@@ -73,10 +83,18 @@ public:
             index = position;
         }
         run.length = length;
-        if (m_wide)
+        if (m_wide) {
             run.wide = Wide() + index;
-        else
+        } else if (m_aside.empty()) {
             run.narrow = Narrow() + index;
+        } else if (Narrow()[index] == NARROW_ASIDE) {
+            run.wide = &Aside(position)->unit;
+            run.length = 1;
+        } else {
+            run.narrow = Narrow() + index;
+            if (const void* mark = std::memchr(run.narrow, NARROW_ASIDE, std::size_t(length)))
+                run.length = static_cast<const unsigned char*>(mark) - run.narrow;
+        }
         return run;
     }
     // Size characters from position (clamped to the text).
@@ -108,6 +126,20 @@ private:
     // A buffer of capacity units, of the width asked for, the text gone.
     void Allocate(qsizetype capacity, bool wide);
     void Widen();
+    // A unit held aside, by its position in the text.
+    struct AsideUnit {
+        qsizetype position;
+        char16_t unit;
+    };
+    const AsideUnit* Aside(qsizetype position) const {
+        return &*std::lower_bound(
+            m_aside.begin(), m_aside.end(), position,
+            [](const AsideUnit& held, qsizetype at) { return held.position < at; });
+    }
+    // How many more units may be held aside before the buffer widens instead.
+    std::size_t RoomAside() const;
+    // Moves the units held aside at or after position by shift.
+    void ShiftAside(qsizetype position, qsizetype shift);
     void MoveGap(qsizetype position);
     void NeedGap(qsizetype size);
 
@@ -116,6 +148,8 @@ private:
     qsizetype m_gapStart = 0;
     qsizetype m_gapEnd = 0;
     bool m_wide = false;
+    // Only while the buffer holds one byte a unit; by position.
+    std::vector<AsideUnit> m_aside;
     std::vector<qsizetype> m_lineStarts{0};
 };
 

@@ -292,10 +292,21 @@ std::string TextView::BytesOf(qsizetype start, qsizetype end, const char* lineBr
     bytes.reserve(std::size_t(end - start) + std::size_t(m_store.LineCount()));
     if (!m_store.IsWide()) {
         // One byte a unit (Latin-1): straight out, a stretch without a line break or a byte
-        // above ASCII at a time.
+        // above ASCII at a time; the few units held aside as the wide text goes.
         const std::size_t breakLength = std::strlen(lineBreak);
         while (start < end) {
             const layer::TextStore::Run run = m_store.Contiguous(start, end - start);
+            if (run.wide) {
+                // Units held aside, together: a pair's two halves are two of them.
+                qsizetype aside = run.length;
+                while (start + aside < end && m_store.Contiguous(start + aside, 1).wide)
+                    ++aside;
+                QString piece = m_store.Slice(start, aside);
+                WithoutStandIns(piece);
+                bytes += FromQt(piece);
+                start += aside;
+                continue;
+            }
             const unsigned char* in = run.narrow;
             const unsigned char* const stop = in + run.length;
             while (in < stop) {

@@ -1,6 +1,6 @@
 // The edit control's text store against a plain string: random inserts and removals, with
 // line breaks among them, leave the same text and the same line starts, whether the text
-// stays within one byte a unit or widens on the way; bytes decoded straight into the store
+// stays within one byte a unit, holds a few wider units aside, or widens on the way; bytes decoded straight into the store
 // give what decoding them to a string and applying the line-break rule gives.
 #include "platform/controls/text_store.h"
 #include "platform/text/qt_text.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -59,7 +60,9 @@ QString Expected(const std::string& bytes, layer::TextStore::Breaks breaks) {
 struct EditRun {
     const char* name;
     layer::TextStore::GapAt gap;
-    bool widens; // a piece above U+00FF among the edits
+    // Pieces above U+00FF among the edits: none, single ones (held aside in a text of one
+    // byte a unit), or also a long one (which widens the store).
+    enum class Wide { None, Few, Many } wide;
 };
 
 class TextStoreEdits : public ::testing::TestWithParam<EditRun> {};
@@ -76,9 +79,13 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
                                 QString(5000, u'x'),
                                 QStringLiteral("caf\u00e9 \u00ff\u0001"),
                                 QString(QChar(layer::LONE_CR)) + u'\n'};
-    if (run.widens)
-        pieces.insert(pieces.end(), {QStringLiteral("\u4e2d"), QString(QChar(layer::LONE_LF)),
-                                     QStringLiteral("\U0001F600")});
+    std::vector<QString> widePieces;
+    if (run.wide != EditRun::Wide::None)
+        widePieces = {QStringLiteral("\u4e2d"), QString(QChar(layer::LONE_LF)),
+                      QStringLiteral("\U0001F600"), QStringLiteral("\u0081")};
+    if (run.wide == EditRun::Wide::Many)
+        widePieces.push_back(QString(300, QChar(0x4e2d)));
+    const unsigned wideOneIn = run.wide == EditRun::Wide::Few ? 20 : 3;
     layer::TextStore store;
     QString reference = QStringLiteral("start\nof the text");
     store.AssignBytes(reference.toStdString(), layer::TextStore::Breaks::Lf, run.gap);
@@ -91,7 +98,9 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
             store.Remove(at, size);
             reference.remove(at, size);
         } else {
-            const QString& piece = pieces[random() % std::size(pieces)];
+            const bool wide = !widePieces.empty() && random() % wideOneIn == 0;
+            const std::vector<QString>& from = wide ? widePieces : pieces;
+            const QString& piece = from[random() % std::size(from)];
             store.Insert(at, piece);
             reference.insert(at, piece);
         }
@@ -99,7 +108,12 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
         if (step % 100 == 0 || step > 2990)
             ExpectSameText(store, reference, step);
     }
-    EXPECT_EQ(store.IsWide(), run.widens);
+    EXPECT_EQ(store.IsWide(), run.wide == EditRun::Wide::Many);
+    if (run.wide == EditRun::Wide::Few) {
+        EXPECT_TRUE(std::any_of(reference.begin(), reference.end(),
+                                [](QChar c) { return c.unicode() >= 0x100; }))
+            << "no unit was held aside at the end";
+    }
     // A slice across the gap, and one clamped at the end.
     store.Insert(3, QStringLiteral("GAP"));
     reference.insert(3, QStringLiteral("GAP"));
@@ -109,9 +123,10 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, TextStoreEdits,
-    ::testing::Values(EditRun{"GapAtStart", layer::TextStore::GapAt::Start, false},
-                      EditRun{"GapAtEnd", layer::TextStore::GapAt::End, false},
-                      EditRun{"Widening", layer::TextStore::GapAt::Start, true}),
+    ::testing::Values(EditRun{"GapAtStart", layer::TextStore::GapAt::Start, EditRun::Wide::None},
+                      EditRun{"GapAtEnd", layer::TextStore::GapAt::End, EditRun::Wide::None},
+                      EditRun{"HeldAside", layer::TextStore::GapAt::End, EditRun::Wide::Few},
+                      EditRun{"Widening", layer::TextStore::GapAt::Start, EditRun::Wide::Many}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextStore, BytesDecodeAsTheLayerDecodesThemWithEachLineBreakRule) {
