@@ -43,6 +43,25 @@ constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
 // Of a long line without wrapping, this much beyond the view on either side is laid out.
 constexpr double SLICE_SLACK = 64;
 
+// Whether a key types the text it carries: a printable character, one beyond U+FFFF (a pair
+// of surrogates), a formatting character (Persian keyboards type the zero-width non-joiner with
+// Shift+Space; direction marks) or one for private use; not with Ctrl, but for a formatting
+// character, which some layouts give with Ctrl+Shift.
+bool TypesItsText(const QKeyEvent& key) {
+    const QString text = key.text();
+    if (text.isEmpty())
+        return false;
+    char32_t first = text[0].unicode();
+    if (text[0].isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate())
+        first = QChar::surrogateToUcs4(text[0], text[1]);
+    const QChar::Category category = QChar::category(first);
+    if (category == QChar::Other_Format)
+        return true;
+    if (key.modifiers() & Qt::ControlModifier)
+        return false;
+    return QChar::isPrint(first) || category == QChar::Other_PrivateUse;
+}
+
 // The box whose whole text the program copied last, unchanged since, if any.
 const TextView* g_wholeCopier = nullptr;
 
@@ -1400,7 +1419,6 @@ bool TextView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // The editing keys are the box's, not a shortcut's.
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool control = key->modifiers() & Qt::ControlModifier;
         const bool plain = (key->modifiers() &
                             ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier)) == 0;
         const int k = key->key();
@@ -1410,7 +1428,7 @@ bool TextView::event(QEvent* event) {
         const bool editing = key == QKeySequence::Copy || key == QKeySequence::Cut ||
                              key == QKeySequence::Paste || key == QKeySequence::Undo ||
                              key == QKeySequence::SelectAll ||
-                             (!control && !key->text().isEmpty() && key->text().at(0).isPrint()) ||
+                             TypesItsText(*key) ||
                              (plain && moving);
         if (editing) {
             event->accept();
@@ -1465,7 +1483,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         ReplaceSelection(QStringLiteral("\n"));
     } else if (event->key() == Qt::Key_Tab && !control) {
         ReplaceSelection(QStringLiteral("\t"));
-    } else if (!control && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+    } else if (TypesItsText(*event)) {
         ReplaceSelection(event->text());
     } else {
         event->ignore();

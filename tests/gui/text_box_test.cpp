@@ -404,3 +404,22 @@ TEST_F(TextBoxTest, CombiningMarksAndPairsMoveAsOneCharacter) {
     Keys({{Qt::Key_Backspace, Qt::NoModifier}});
     EXPECT_EQ(Text(), "e\xcc\x81\xd7\xa9\xd7\x9c");
 }
+
+// A key types the character it carries, also one beyond U+FFFF (a pair), a formatting one
+// (Persian keyboards type the zero-width non-joiner with Shift+Space) and one for private use;
+// with Ctrl a key types nothing but a formatting character.
+TEST_F(TextBoxTest, AKeyTypesTheCharacterItCarriesWhateverItsKind) {
+    SetText("");
+    TextBox()->setFocus();
+    const auto press = [this](const QString& text, Qt::KeyboardModifiers modifiers) {
+        QTest::sendKeyEvent(QTest::Click, TextBox(), Qt::Key_unknown, text, modifiers);
+    };
+    press(QStringLiteral("a"), Qt::NoModifier);
+    press(QStringLiteral("\U0001F600"), Qt::NoModifier);
+    press(QStringLiteral("\u200c"), Qt::ShiftModifier);
+    press(QStringLiteral("\u200f"), Qt::ControlModifier | Qt::ShiftModifier);
+    press(QStringLiteral("\ue000"), Qt::NoModifier);
+    press(QStringLiteral("x"), Qt::ControlModifier);
+    press(QString(QChar(0x01)), Qt::NoModifier);
+    EXPECT_EQ(Text(), "a\xf0\x9f\x98\x80\xe2\x80\x8c\xe2\x80\x8f\xee\x80\x80");
+}
