@@ -12,7 +12,8 @@
 //   textbox_bench --child BYTES   one start-up plus Encrypt! with a text of BYTES on the
 //                                 clipboard; prints the start-up's ms and the peak resident MB
 //   textbox_bench --screenshots DIR  pictures of the box with a long line, unwrapped and
-//                                 wrapped, with a selection
+//                                 wrapped, with a selection; and with characters above U+00FF
+//                                 typed into a Latin-1 text
 //
 // The window runs on Qt's offscreen platform; the floor needs an X server, which the
 // benchmark starts for itself (tests/e2e/x-session) when there is no DISPLAY.
@@ -155,6 +156,8 @@ public:
             .save(file + "-zoomed.png");
     }
 
+    void PlaceCaret(int at) { m_window->m_editText.SetSel(at, at); }
+
     void ClickWordWrap() {
         qobject_cast<QAbstractButton*>(AfxWidgetOf(m_window->GetDlgItem(IDC_WORDWRAP)->m_hWnd))
             ->click();
@@ -215,6 +218,15 @@ int Screenshots(const QString& folder) {
     bench.ClickWordWrap();
     bench.SetText(text);
     bench.SaveBox(folder + "/wrapped", 30, 200);
+    // Characters above U+00FF typed into a text of one byte a character, which holds them aside.
+    bench.ClickWordWrap();
+    bench.SetText("Latin-1 only: caf\xc3\xa9, na\xc3\xafve, \xc3\xa5\xc3\xa6\xc3\xb8\r\n" +
+                  MakeText(2 << 20, Shape::Line));
+    bench.PlaceCaret(14);
+    for (const QString& typed : {QStringLiteral("\u20ac "), QStringLiteral("\u4e2d\u6587 "),
+                                 QStringLiteral("\U0001F600 "), QStringLiteral("\u05e9\u05dc ")})
+        bench.Key(Qt::Key_unknown, Qt::NoModifier, typed);
+    bench.SaveBox(folder + "/held-aside", 0, 0);
     return 0;
 }
 
