@@ -1163,6 +1163,14 @@ void TextView::paintEvent(QPaintEvent* event) {
                 offset += m_preeditCaret;
             shaped.layout->drawCursor(&painter, origin, offset, 1);
         }
+        // Where a drag would drop its text, whatever has the focus.
+        if (m_dropMark >= shaped.textStart && m_dropMark <= shaped.textEnd &&
+            RowOf(m_dropMark) == row) {
+            int offset = int(m_dropMark - shaped.textStart);
+            if (shaped.preeditAt >= 0 && offset > shaped.preeditAt)
+                offset += int(m_preedit.size());
+            shaped.layout->drawCursor(&painter, origin, offset, 1);
+        }
     }
 }
 
@@ -1656,11 +1664,28 @@ void TextView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TextView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!m_readOnly && event->mimeData()->hasText())
-        event->acceptProposedAction();
+    if (m_readOnly || !event->mimeData()->hasText()) {
+        SetDropMark(-1);
+        return;
+    }
+    event->acceptProposedAction();
+    SetDropMark(PositionAt(event->position().toPoint()));
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent* event) {
+    SetDropMark(-1);
+    QAbstractScrollArea::dragLeaveEvent(event);
+}
+
+void TextView::SetDropMark(qsizetype position) {
+    if (position == m_dropMark)
+        return;
+    m_dropMark = position;
+    viewport()->update();
 }
 
 void TextView::dropEvent(QDropEvent* event) {
+    SetDropMark(-1);
     if (m_readOnly || !event->mimeData()->hasText())
         return;
     const qsizetype position = PositionAt(event->position().toPoint());

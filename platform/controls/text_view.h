@@ -44,6 +44,8 @@ public:
     qsizetype LineCount() const { return m_store.LineCount(); }
     qsizetype CaretPosition() const { return m_caret; }
     qsizetype AnchorPosition() const { return m_anchor; }
+    // Where text dragged over the box would be dropped, marked as a caret; -1 without a drag.
+    qsizetype DropMarkPosition() const { return m_dropMark; }
     qsizetype SelectionStart() const { return std::min(m_caret, m_anchor); }
     qsizetype SelectionEnd() const { return std::max(m_caret, m_anchor); }
     bool HasSelection() const { return m_caret != m_anchor; }
@@ -100,6 +102,7 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -194,6 +197,8 @@ private:
         qsizetype end = 0;
         QString text;
     } m_drag;
+    qsizetype m_dropMark = -1;
+    void SetDropMark(qsizetype position);
     // Emptied while the clipboard holds the box's own whole text: the text stays until the
     // paste that puts it back, or until anything else looks.
     bool m_held = false;

@@ -277,18 +277,31 @@ TEST_F(TextBoxTest, DraggingTheSelectionHandsItsTextToQt) {
     }
 }
 
-TEST_F(TextBoxTest, DroppedTextGoesInWhereItIsDropped) {
+// While text is dragged over the box a mark shows where it would go; it goes when the drag
+// leaves or drops.
+TEST_F(TextBoxTest, DroppedTextGoesInWhereItIsDroppedAndAMarkShowsWhere) {
     SetText("left right");
     auto* data = new QMimeData;
     data->setText(QStringLiteral("middle "));
     const QPoint at = PointOf(5);
+    const auto move = [&](QPoint to) {
+        QDragMoveEvent moved(to, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(TextBox()->viewport(), &moved);
+    };
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(TextBox()->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(TextBox()->viewport(), &move);
+    move(PointOf(2));
+    EXPECT_EQ(TextBox()->DropMarkPosition(), 2);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(TextBox()->viewport(), &leave);
+    EXPECT_EQ(TextBox()->DropMarkPosition(), -1) << "the mark stayed after the drag left";
+    QCoreApplication::sendEvent(TextBox()->viewport(), &enter);
+    move(at);
+    EXPECT_EQ(TextBox()->DropMarkPosition(), 5);
     QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(TextBox()->viewport(), &drop);
     EXPECT_EQ(Text(), "left middle right");
+    EXPECT_EQ(TextBox()->DropMarkPosition(), -1) << "the mark stayed after the drop";
     delete data;
 }
 
