@@ -12,8 +12,8 @@
 //   textbox_bench --child BYTES   one start-up plus Encrypt! with a text of BYTES on the
 //                                 clipboard; prints the start-up's ms and the peak resident MB
 //   textbox_bench --screenshots DIR  pictures of the box with a long line, unwrapped and
-//                                 wrapped, with a selection; and with characters above U+00FF
-//                                 typed into a Latin-1 text
+//                                 wrapped, with a selection; with characters above U+00FF
+//                                 typed into a Latin-1 text; with text dragged over it
 //
 // The window runs on Qt's offscreen platform; the floor needs an X server, which the
 // benchmark starts for itself (tests/e2e/x-session) when there is no DISPLAY.
@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProcess>
 #include <QWheelEvent>
@@ -158,6 +159,16 @@ public:
 
     void PlaceCaret(int at) { m_window->m_editText.SetSel(at, at); }
 
+    // Text of another program's dragged over the box, held at a point of its first line.
+    void DragOver(const QString& text, int x) {
+        const QPoint point(x, Edit()->fontMetrics().height() / 2 + 2);
+        m_dragged.setText(text);
+        QDragEnterEvent enter(point, Qt::CopyAction, &m_dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Edit()->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &m_dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Edit()->viewport(), &move);
+    }
+
     void ClickWordWrap() {
         qobject_cast<QAbstractButton*>(AfxWidgetOf(m_window->GetDlgItem(IDC_WORDWRAP)->m_hWnd))
             ->click();
@@ -200,6 +211,7 @@ private:
 
     std::string m_config;
     CHushpadDlg* m_window = nullptr;
+    QMimeData m_dragged;
 };
 
 // Pictures of the box with a long line, unwrapped and wrapped, with a selection, and with
@@ -227,6 +239,9 @@ int Screenshots(const QString& folder) {
                                  QStringLiteral("\U0001F600 "), QStringLiteral("\u05e9\u05dc ")})
         bench.Key(Qt::Key_unknown, Qt::NoModifier, typed);
     bench.SaveBox(folder + "/held-aside", 0, 0);
+    // Text dragged over the box: the mark where it would go, beside the caret.
+    bench.DragOver(QStringLiteral("dropped"), 60);
+    bench.SaveBox(folder + "/drop-mark", 5, 5);
     return 0;
 }
 
