@@ -25,7 +25,7 @@ using layer::TextStore;
 
 // Units that reach each of the store's ways of holding them.
 constexpr std::array<char16_t, 16> UNITS = {
-    u'a',   u' ',   u'\n',   u'\t',   0x00E9, 0x00FF, 0x0000, 0x0081,
+    u'a',   u' ',   u'\n',  u'\t',  0x00E9,         0x00FF,         0x0000, 0x0081,
     0x20AC, 0x4E2D, 0xD83D, 0xDE00, layer::LONE_CR, layer::LONE_LF, 0xDC80, u'z'};
 
 struct Input {
@@ -51,8 +51,7 @@ void ExpectSame(const TextStore& store, const QString& reference) {
         if (reference[i] != u'\n')
             continue;
         ++line;
-        Expect(line < store.LineCount() && store.LineStart(line) == i + 1,
-               "a line start differs");
+        Expect(line < store.LineCount() && store.LineStart(line) == i + 1, "a line start differs");
     }
     Expect(store.LineCount() == line + 1, "the line count differs");
 }

@@ -1,9 +1,10 @@
 // Start-up as a user meets it: from exec until the program's window is mapped on the X
 // server, for Hushpad against a bare Qt Widgets window (the floor) in the same run, with an
 // empty clipboard, and, for reference, against a plain Qt window with the same controls that
-// measures its font before it is shown (measured_window.cpp); and with large texts another program (xclip) holds on the clipboard, also
-// until the program goes idle (the text arrives after the map). The map is seen as the
-// server's MapNotify, not by polling a tool. Prints the figures; nothing fails on time.
+// measures its font before it is shown (measured_window.cpp); and with large texts another program
+// (xclip) holds on the clipboard, also until the program goes idle (the text arrives after the
+// map). The map is seen as the server's MapNotify, not by polling a tool. Prints the figures;
+// nothing fails on time.
 //
 //   startup_bench [--quick] [RUNS]   RUNS starts of each program with an empty clipboard
 //                                    (default 30: on a shared machine a few ms of another's

@@ -196,8 +196,7 @@ std::size_t TextStore::RoomAside() const {
 }
 
 void TextStore::ShiftAside(qsizetype position, qsizetype shift) {
-    for (auto held = m_aside.rbegin(); held != m_aside.rend() && held->position >= position;
-         ++held)
+    for (auto held = m_aside.rbegin(); held != m_aside.rend() && held->position >= position; ++held)
         held->position += shift;
 }
 

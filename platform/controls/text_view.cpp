@@ -1435,8 +1435,7 @@ bool TextView::event(QEvent* event) {
                             k == Qt::Key_Delete || k == Qt::Key_Backspace;
         const bool editing = key == QKeySequence::Copy || key == QKeySequence::Cut ||
                              key == QKeySequence::Paste || key == QKeySequence::Undo ||
-                             key == QKeySequence::SelectAll ||
-                             TypesItsText(*key) ||
+                             key == QKeySequence::SelectAll || TypesItsText(*key) ||
                              (plain && moving);
         if (editing) {
             event->accept();

@@ -229,8 +229,8 @@ ClaimResult ClaimInstance(const std::string& appId, RequestCheck check, RequestR
     ClaimResult result;
     std::thread asking;
     try {
-        asking = StartThreadBeside(
-            [&result, &appId, object] { result = AskTheBus(appId, object); });
+        asking =
+            StartThreadBeside([&result, &appId, object] { result = AskTheBus(appId, object); });
     } catch (const std::system_error&) {
         result = AskTheBus(appId, object);
     }

@@ -18,8 +18,9 @@ TEST(StartThreadBesideTest, RunsItsWorkAndLeavesItAndItsThreadsEveryProcessor) {
     std::thread thread = layer::StartThreadBeside([&] {
         ran = true;
         (void)pthread_getaffinity_np(pthread_self(), sizeof own, &own);
-        std::thread([&] { (void)pthread_getaffinity_np(pthread_self(), sizeof made, &made); })
-            .join();
+        std::thread([&] {
+            (void)pthread_getaffinity_np(pthread_self(), sizeof made, &made);
+        }).join();
     });
     thread.join();
     EXPECT_TRUE(ran);

@@ -1,7 +1,8 @@
 // The edit control's text store against a plain string: random inserts and removals, with
 // line breaks among them, leave the same text and the same line starts, whether the text
-// stays within one byte a unit, holds a few wider units aside, or widens on the way; bytes decoded straight into the store
-// give what decoding them to a string and applying the line-break rule gives.
+// stays within one byte a unit, holds a few wider units aside, or widens on the way; bytes decoded
+// straight into the store give what decoding them to a string and applying the line-break rule
+// gives.
 #include "platform/controls/text_store.h"
 #include "platform/text/qt_text.h"
 
@@ -110,9 +111,9 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
     }
     EXPECT_EQ(store.IsWide(), run.wide == EditRun::Wide::Many);
     if (run.wide == EditRun::Wide::Few) {
-        EXPECT_TRUE(std::any_of(reference.begin(), reference.end(),
-                                [](QChar c) { return c.unicode() >= 0x100; }))
-            << "no unit was held aside at the end";
+        EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), [](QChar c) {
+            return c.unicode() >= 0x100;
+        })) << "no unit was held aside at the end";
     }
     // A slice across the gap, and one clamped at the end.
     store.Insert(3, QStringLiteral("GAP"));
