@@ -1,13 +1,14 @@
 // The text box's text store under any sequence of edits, against a plain string: the same
-// text, character for character and by its runs, and the same line starts, whether it stays
-// one byte a unit, holds wider units aside, or widens on the way.
+// text, character for character and by its runs, the same line starts, and the same bytes as a
+// store given the text whole, whether it stays one byte a unit, holds wider units aside, or
+// widens on the way.
 //
 // Input: a start text's bytes up to the first NUL (decoded as the clipboard's), then edits of
 // three kinds, each from a first byte's low two bits:
 //   0, 1  insert: LENGTH (0-63), POSITION[2], then LENGTH bytes, each a unit from a small table
 //   2     remove: POSITION[2], SIZE
-//   3     insert one unit of the table many times: UNIT, COUNT (times 8)
-// A position is taken modulo one more than the text's size.
+//   3     insert one unit of the table many times: UNIT, COUNT (times 8), POSITION[2]
+// A position is two bytes, high first, taken modulo one more than the text's size.
 #include "fuzz/checks.h"
 #include "platform/controls/text_store.h"
 
@@ -35,8 +36,9 @@ struct Input {
     bool More() const { return at < size; }
     std::uint8_t Byte() { return at < size ? data[at++] : 0; }
     std::size_t Position(qsizetype textSize) {
-        const std::size_t value = std::size_t(Byte()) << 8 | Byte();
-        return value % std::size_t(textSize + 1);
+        const std::size_t high = Byte();
+        const std::size_t low = Byte();
+        return (high << 8 | low) % std::size_t(textSize + 1);
     }
 };
 
@@ -54,6 +56,11 @@ void ExpectSame(const TextStore& store, const QString& reference) {
         Expect(line < store.LineCount() && store.LineStart(line) == i + 1, "a line start differs");
     }
     Expect(store.LineCount() == line + 1, "the line count differs");
+    // Read back as the box gives its text: the bytes a store given the text whole gives.
+    TextStore whole;
+    whole.Assign(reference);
+    Expect(store.Bytes(0, store.Size(), "\r\n") == whole.Bytes(0, whole.Size(), "\r\n"),
+           "the bytes differ");
 }
 
 } // namespace
@@ -75,15 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reference.remove(at, count);
         } else {
             QString piece;
+            qsizetype at = 0;
             if (kind == 3) {
                 const char16_t unit = UNITS[input.Byte() % UNITS.size()];
                 piece = QString(qsizetype(input.Byte()) * 8, QChar(unit));
+                at = qsizetype(input.Position(reference.size()));
             } else {
                 const std::size_t length = input.Byte() % 64;
+                at = qsizetype(input.Position(reference.size()));
                 for (std::size_t i = 0; i < length; ++i)
                     piece += QChar(UNITS[input.Byte() % UNITS.size()]);
             }
-            const qsizetype at = qsizetype(input.Position(reference.size()));
             store.Insert(at, piece);
             reference.insert(at, piece);
         }

@@ -1,5 +1,6 @@
 #include "platform/controls/text_store.h"
 
+#include "platform/text/qt_text.h"
 #include "platform/text/utf8.h"
 
 #include <cstdlib>
@@ -67,6 +68,23 @@ template <class Emit> void Decode(std::string_view bytes, TextStore::Breaks brea
         } else {
             put(char16_t(byte));
         }
+    }
+}
+
+// Large texts cross between the box and the program in pieces of about this many characters.
+constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
+
+// Back to the characters they stand for; the second half of a pair (U+1F00D is D83C DC0D)
+// stays as it is.
+void WithoutStandIns(QString& text) {
+    QChar* unit = text.data();
+    for (const QChar* const end = unit + text.size(); unit < end; ++unit) {
+        if (unit->isHighSurrogate() && unit + 1 < end && unit[1].isLowSurrogate())
+            ++unit;
+        else if (*unit == LONE_CR)
+            *unit = u'\r';
+        else if (*unit == LONE_LF)
+            *unit = u'\n';
     }
 }
 
@@ -144,6 +162,68 @@ void TextStore::AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap) {
     }
     m_gapStart = gap == GapAt::Start ? 0 : units;
     m_gapEnd = m_gapStart + gapSize;
+}
+
+std::string TextStore::Bytes(qsizetype start, qsizetype end, const char* lineBreak) const {
+    // Converted a piece at a time, so that beside the box's text only the result and one
+    // piece's conversion are held; a piece never ends between the two halves of a pair.
+    std::string bytes;
+    bytes.reserve(std::size_t(end - start) + std::size_t(LineCount()));
+    const QString breakText = QString::fromLatin1(lineBreak);
+    const auto convert = [&](qsizetype from, qsizetype to) {
+        QString piece = Slice(from, to - from);
+        if (breakText != u"\n")
+            piece.replace(u'\n', breakText);
+        WithoutStandIns(piece);
+        bytes += FromQt(piece);
+    };
+    if (m_wide) {
+        while (start < end) {
+            qsizetype pieceEnd = std::min(end, start + TEXT_PIECE);
+            if (pieceEnd < end && At(pieceEnd - 1).isHighSurrogate())
+                ++pieceEnd;
+            convert(start, pieceEnd);
+            start = pieceEnd;
+        }
+        return bytes;
+    }
+    // One byte a unit (Latin-1): straight out, a stretch without a line break or a byte above
+    // ASCII at a time; the few units held aside as a wide text's are.
+    const std::size_t breakLength = std::strlen(lineBreak);
+    while (start < end) {
+        const Run run = Contiguous(start, end - start);
+        if (run.wide) {
+            // Units held aside, together: a pair's two halves are two of them. A high half
+            // pairs with what follows, as in a wide text, also with a lone CR's stand-in.
+            qsizetype aside = run.length;
+            while (start + aside < end && Contiguous(start + aside, 1).wide)
+                ++aside;
+            if (start + aside < end && At(start + aside - 1).isHighSurrogate())
+                ++aside;
+            convert(start, start + aside);
+            start += aside;
+            continue;
+        }
+        const unsigned char* in = run.narrow;
+        const unsigned char* const stop = in + run.length;
+        while (in < stop) {
+            const unsigned char* plain = in;
+            while (plain < stop && *plain < 0x80 && *plain != '\n')
+                ++plain;
+            bytes.append(reinterpret_cast<const char*>(in), std::size_t(plain - in));
+            if (plain == stop)
+                break;
+            if (*plain == '\n') {
+                bytes.append(lineBreak, breakLength);
+            } else {
+                bytes += char(0xC0 | (*plain >> 6));
+                bytes += char(0x80 | (*plain & 0x3F));
+            }
+            in = plain + 1;
+        }
+        start += run.length;
+    }
+    return bytes;
 }
 
 QString TextStore::Slice(qsizetype position, qsizetype size) const {

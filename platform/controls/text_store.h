@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -99,6 +100,9 @@ public:
     }
     // Size characters from position (clamped to the text).
     QString Slice(qsizetype position, qsizetype size) const;
+    // The characters from start to end as bytes of UTF-8: each line break as lineBreak, each
+    // stand-in as the byte or the CR or LF it stands for. Converted a piece at a time.
+    std::string Bytes(qsizetype start, qsizetype end, const char* lineBreak) const;
 
     void Insert(qsizetype position, QStringView text);
     void Remove(qsizetype position, qsizetype size);

@@ -38,8 +38,6 @@ constexpr int MARGIN = 4;
 // A line longer than this is measured in pieces, so that an edit measures one piece again.
 constexpr qsizetype LONG_LINE = 4096;
 constexpr qsizetype PIECE = 1024;
-// Large texts cross between the box and the program in pieces of about this many characters.
-constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
 // Of a long line without wrapping, this much beyond the view on either side is laid out.
 constexpr double SLICE_SLACK = 64;
 
@@ -81,20 +79,6 @@ constexpr QChar LONE_LF(layer::LONE_LF);
 // The clipboard's text (paste, drop): every LF is a line break, and no CR is.
 void FromClipboardText(QString& text) {
     text.replace(u'\r', LONE_CR);
-}
-
-// Back to the characters they stand for; the second half of a pair (U+1F00D is D83C DC0D)
-// stays as it is.
-void WithoutStandIns(QString& text) {
-    QChar* unit = text.data();
-    for (const QChar* const end = unit + text.size(); unit < end; ++unit) {
-        if (unit->isHighSurrogate() && unit + 1 < end && unit[1].isLowSurrogate())
-            ++unit;
-        else if (*unit == LONE_CR)
-            *unit = u'\r';
-        else if (*unit == LONE_LF)
-            *unit = u'\n';
-    }
 }
 
 // Typed text and an input method's: any line break typed is one.
@@ -301,65 +285,7 @@ std::string TextView::Text() const {
         return {};
     if (std::size_t(m_store.Size()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
-    return BytesOf(0, m_store.Size(), "\r\n");
-}
-
-std::string TextView::BytesOf(qsizetype start, qsizetype end, const char* lineBreak) const {
-    // Converted a piece at a time, so that beside the box's text only the result and one
-    // piece's conversion are held; a piece never ends between the two halves of a pair.
-    std::string bytes;
-    bytes.reserve(std::size_t(end - start) + std::size_t(m_store.LineCount()));
-    if (!m_store.IsWide()) {
-        // One byte a unit (Latin-1): straight out, a stretch without a line break or a byte
-        // above ASCII at a time; the few units held aside as the wide text goes.
-        const std::size_t breakLength = std::strlen(lineBreak);
-        while (start < end) {
-            const layer::TextStore::Run run = m_store.Contiguous(start, end - start);
-            if (run.wide) {
-                // Units held aside, together: a pair's two halves are two of them.
-                qsizetype aside = run.length;
-                while (start + aside < end && m_store.Contiguous(start + aside, 1).wide)
-                    ++aside;
-                QString piece = m_store.Slice(start, aside);
-                WithoutStandIns(piece);
-                bytes += FromQt(piece);
-                start += aside;
-                continue;
-            }
-            const unsigned char* in = run.narrow;
-            const unsigned char* const stop = in + run.length;
-            while (in < stop) {
-                const unsigned char* plain = in;
-                while (plain < stop && *plain < 0x80 && *plain != '\n')
-                    ++plain;
-                bytes.append(reinterpret_cast<const char*>(in), std::size_t(plain - in));
-                if (plain == stop)
-                    break;
-                if (*plain == '\n') {
-                    bytes.append(lineBreak, breakLength);
-                } else {
-                    bytes += char(0xC0 | (*plain >> 6));
-                    bytes += char(0x80 | (*plain & 0x3F));
-                }
-                in = plain + 1;
-            }
-            start += run.length;
-        }
-        return bytes;
-    }
-    const QString breakText = QString::fromLatin1(lineBreak);
-    while (start < end) {
-        qsizetype pieceEnd = std::min(end, start + TEXT_PIECE);
-        if (pieceEnd < end && m_store.At(pieceEnd - 1).isHighSurrogate())
-            ++pieceEnd;
-        QString piece = m_store.Slice(start, pieceEnd - start);
-        if (breakText != u"\n")
-            piece.replace(u'\n', breakText);
-        WithoutStandIns(piece);
-        bytes += FromQt(piece);
-        start = pieceEnd;
-    }
-    return bytes;
+    return m_store.Bytes(0, m_store.Size(), "\r\n");
 }
 
 void TextView::SetText(std::string_view text) {
@@ -522,7 +448,7 @@ void TextView::Copy() {
     const bool whole = SelectionStart() == 0 && SelectionEnd() == m_store.Size();
     g_wholeCopier = whole ? this : nullptr;
     // The desktop's clipboard carries LF line breaks, which the box holds already.
-    layer::TakeClipboardText(BytesOf(SelectionStart(), SelectionEnd(), "\n"),
+    layer::TakeClipboardText(m_store.Bytes(SelectionStart(), SelectionEnd(), "\n"),
                              m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None);
 }
 
@@ -1573,7 +1499,7 @@ void TextView::DragSelection() {
     m_drag.running = true;
     auto* drag = new QDrag(this);
     drag->setMimeData(
-        layer::TextData(BytesOf(m_drag.start, m_drag.end, "\n"),
+        layer::TextData(m_store.Bytes(m_drag.start, m_drag.end, "\n"),
                         m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None));
     // Moved unless the box is read-only or the user asks for a copy (Ctrl).
     const QPointer<TextView> self(this);

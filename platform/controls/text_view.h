@@ -121,7 +121,6 @@ private:
     // All of the text replaced by bytes from outside, as an edit (a paste over all of it).
     void ReplaceAll(std::string_view bytes, layer::TextStore::Breaks breaks);
     void TextChanged(qsizetype start, qsizetype end, qsizetype inserted);
-    std::string BytesOf(qsizetype start, qsizetype end, const char* lineBreak) const;
     // Where a position is across its line, as measured (not laid out).
     double LineX(qsizetype line, qsizetype position) const;
     void Relayout();
