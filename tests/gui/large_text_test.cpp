@@ -128,8 +128,7 @@ TEST_F(GuiTest, TabsInALongLineStopWhereTheWholeLineWouldStop) {
     while (text.size() < 20000)
         text += runs[random() % std::size(runs)] + "\t";
     SetText(text);
-    auto* view = dynamic_cast<TextView*>(TextBox());
-    ASSERT_NE(view, nullptr);
+    TextView* view = TextBox();
     // Where the caret stands across the line, from the line's start.
     auto xOf = [&](qsizetype position) {
         view->SetSelection(position, position);
@@ -179,8 +178,7 @@ TEST_F(GuiTest, EditsInAWrappedLongLineLeaveTheRowsOfAFreshLayout) {
     SetText(text);
     const char* const typed[] = {"z", " ", "many more words here ", "\t"};
     for (int edit = 0; edit < 40; ++edit) {
-        auto* view = dynamic_cast<TextView*>(TextBox());
-        ASSERT_NE(view, nullptr);
+        TextView* view = TextBox();
         const qsizetype at = qsizetype(random() % std::uint32_t(view->CharacterCount()));
         view->SetSelection(at, at + (edit % 5 == 4 ? 30 : 0));
         if (edit % 3 == 2)

@@ -323,13 +323,7 @@ protected:
 };
 
 QCheckBox* StrongBox(const ModalInfo& info) {
-    return qobject_cast<QCheckBox*>(
-        AfxWidgetOf(CWnd::FromHandle(info.hwnd)->GetDlgItem(IDC_STRONG)->m_hWnd));
-}
-
-void PressIn(const ModalInfo& info, int id) {
-    QTest::mouseClick(AfxWidgetOf(CWnd::FromHandle(info.hwnd)->GetDlgItem(id)->m_hWnd),
-                      Qt::LeftButton);
+    return qobject_cast<QCheckBox*>(Control(info, IDC_STRONG));
 }
 
 TEST_F(SealKeyEditorTest, TheCheckBoxStandsWhereItsTemplateSaysLastInTheTabOrder) {
@@ -385,7 +379,7 @@ TEST_F(SealKeyEditorTest, ShowsTheSettingAndOkAloneWritesIt) {
                 StrongBox(info)->setFocus();
                 QTest::keyClick(StrongBox(info), Qt::Key_Space);
             }
-            PressIn(info, c.leave);
+            Press(info, c.leave);
         });
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(static_cast<int>(StoredInt("AgeEncrypt", -1)), c.written);
@@ -399,7 +393,7 @@ TEST_F(SealKeyEditorTest, TickedInTheEditorEncryptSealsWithTheNewKey) {
     InEditor([](const ModalInfo& info) {
         CWnd::FromHandle(info.hwnd)->GetDlgItem(IDC_KEYTEXT)->SetWindowText("a new key");
         QTest::mouseClick(StrongBox(info), Qt::LeftButton);
-        PressIn(info, IDC_KEYOK);
+        Press(info, IDC_KEYOK);
     });
     SetText("sealed with the new key");
     Click(IDC_ENCRYPT);
