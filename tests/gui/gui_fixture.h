@@ -91,6 +91,16 @@ public:
     fs::path SettingsFile() const {
         return m_configHome / SETTINGS_MAKER / (std::string(APP_TITLE_TEXT) + ".reg");
     }
+    // The settings file read-only, as its owner may make it, or writable again.
+    void SetSettingsReadOnly(bool readOnly) const {
+        if (readOnly)
+            fs::permissions(SettingsFile(),
+                            fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write,
+                            fs::perm_options::remove);
+        else
+            fs::permissions(SettingsFile(), fs::perms::owner_write, fs::perm_options::add);
+    }
 
     // The settings file with these value lines. Unless a test asks for the start-up Quick
     // Help (QuickHelpAtStart), it is turned off first, so that Start() returns with the main

@@ -111,3 +111,27 @@ inline ModalSteps::Step PressMessageBoxOk(std::vector<ModalInfo>* seen = nullptr
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     };
 }
+
+// What a dialog's refused OK left: the message boxes it showed, and whether the dialog was still
+// open after them.
+struct RefusedOk {
+    std::vector<ModalInfo> messages;
+    bool openAfterMessage = false;
+};
+
+// Opens a dialog with open(), makes the change in it, presses its OK button (ok) and, after the
+// message that refuses it, Cancel.
+inline RefusedOk OkRefusedThenCancelled(int ok, const ModalSteps::Step& change,
+                                        const std::function<void()>& open) {
+    RefusedOk refused;
+    ModalSteps steps({[&](const ModalInfo& dialog) {
+                          change(dialog);
+                          Press(dialog, ok);
+                          refused.openAfterMessage = IsWindow(dialog.hwnd);
+                          Press(dialog, IDCANCEL);
+                      },
+                      PressMessageBoxOk(&refused.messages)});
+    open();
+    EXPECT_TRUE(steps.AllTaken());
+    return refused;
+}

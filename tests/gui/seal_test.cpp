@@ -406,22 +406,12 @@ TEST_F(SealKeyEditorTest, TickedInTheEditorEncryptSealsWithTheNewKey) {
 // not lost without a word, which would leave Encrypt! scrambling where the user asked to seal.
 TEST_F(SealKeyEditorTest, AChoiceTheSettingsFileCannotTakeKeepsTheEditorOpenAndSaysWhy) {
     StartWith("\"ShowKHelp\"=dword:00000000\n");
-    fs::permissions(SettingsFile(),
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    SetSettingsReadOnly(true);
     const std::string before = ReadSettings();
-    bool openAfterMessage = false;
-    std::vector<ModalInfo> messages;
-    {
-        ModalSteps steps({[&](const ModalInfo& editor) {
-                              QTest::mouseClick(StrongBox(editor), Qt::LeftButton);
-                              Press(editor, IDC_KEYOK);
-                              openAfterMessage = IsWindow(editor.hwnd);
-                              Press(editor, IDCANCEL);
-                          },
-                          PressMessageBoxOk(&messages)});
-        Click(IDC_KEY);
-        EXPECT_TRUE(steps.AllTaken());
-    }
+    const auto [messages, openAfterMessage] = OkRefusedThenCancelled(
+        IDC_KEYOK,
+        [](const ModalInfo& editor) { QTest::mouseClick(StrongBox(editor), Qt::LeftButton); },
+        [this] { Click(IDC_KEY); });
     EXPECT_TRUE(openAfterMessage);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Key Entry");

@@ -360,37 +360,26 @@ TEST_F(NoSecretServiceTest, NoKeyIsUsedTheMessageSaysWhyAndTheFilterExitsWithThr
 // The setting notes where the key is: while the settings file takes no write (read-only, as
 // its owner may make it), the keyring is left as the file says, and the editor stays open.
 TEST_F(KeyringTest, ASettingsFileThatCannotBeWrittenLeavesTheKeyringAsTheFileSays) {
-    const auto makeReadOnly = [this] {
-        fs::permissions(SettingsFile(),
-                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    };
     // Opens the editor, types the key when one is given, clicks the box, presses OK and, after the
-    // message, Cancel: what the message boxes said, and whether the editor was still open for
-    // Cancel.
+    // message, Cancel.
     const auto toggleAndOk = [this](const char* typed) {
-        std::vector<ModalInfo> messages;
-        bool openAfterMessage = false;
-        ModalSteps steps({[&](const ModalInfo& editor) {
-                              if (typed)
-                                  TypeKey(editor, typed);
-                              ClickRememberBox(editor);
-                              Press(editor, IDC_KEYOK);
-                              openAfterMessage = IsWindow(editor.hwnd);
-                              Press(editor, IDCANCEL);
-                          },
-                          PressMessageBoxOk(&messages)});
-        Click(IDC_KEY);
-        EXPECT_TRUE(steps.AllTaken());
-        return std::pair(messages, openAfterMessage);
+        return OkRefusedThenCancelled(
+            IDC_KEYOK,
+            [typed](const ModalInfo& editor) {
+                if (typed)
+                    TypeKey(editor, typed);
+                ClickRememberBox(editor);
+            },
+            [this] { Click(IDC_KEY); });
     };
 
     // Ticked: the key put into the keyring goes again, since no start would look for it.
     StartAndSettle();
-    makeReadOnly();
-    auto [messages, openAfterMessage] = toggleAndOk("a key to keep");
-    EXPECT_TRUE(openAfterMessage);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
+    SetSettingsReadOnly(true);
+    RefusedOk refused = toggleAndOk("a key to keep");
+    EXPECT_TRUE(refused.openAfterMessage);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_EQ(refused.messages[0].text,
               "The settings file (~/.config/Tallowmere/Hushpad.reg) could not be written, so the "
               "next start would not take the key from the keyring.\n\nMake the file writable "
               "and press OK again, or untick \"Remember this key in the keyring\" to use the key "
@@ -405,15 +394,15 @@ TEST_F(KeyringTest, ASettingsFileThatCannotBeWrittenLeavesTheKeyringAsTheFileSay
     // The quit that closing the window posted would end the next start's loops at once.
     AfxResetQuit();
     ASSERT_TRUE(layer::keyring::StoreKey("kept key").done);
-    fs::permissions(SettingsFile(), fs::perms::owner_write, fs::perm_options::add);
+    SetSettingsReadOnly(false);
     WriteSettings("\"ShowKHelp\"=dword:00000000\n\"KeyInKeyring\"=dword:00000001\n");
-    makeReadOnly();
+    SetSettingsReadOnly(true);
     StartAndSettle();
     ASSERT_EQ(m_window->m_strKey, CString("kept key"));
-    std::tie(messages, openAfterMessage) = toggleAndOk(nullptr);
-    EXPECT_TRUE(openAfterMessage);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
+    refused = toggleAndOk(nullptr);
+    EXPECT_TRUE(refused.openAfterMessage);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_EQ(refused.messages[0].text,
               "The settings file (~/.config/Tallowmere/Hushpad.reg) could not be written, so the "
               "next start would still take the key from the keyring.\n\nMake the file writable "
               "and press OK again, or press Cancel to keep it there.");
