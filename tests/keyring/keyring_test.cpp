@@ -284,19 +284,13 @@ TEST_F(LockedKeyringTest, NoKeyIsUsedTheMessageSaysWhyOnceAndTheFilterExitsWithT
     // The editor shows the box as the user left it; storing into the locked keyring fails,
     // says so, and the editor stays open with nothing changed.
     bool checked = false;
-    bool openAfterMessage = false;
-    std::vector<ModalInfo> storeMessages;
-    {
-        ModalSteps steps({[&](const ModalInfo& editor) {
-                              checked = RememberChecked(editor);
-                              TypeKey(editor, "kept key");
-                              Press(editor, IDC_KEYOK);
-                              openAfterMessage = IsWindow(editor.hwnd);
-                              Press(editor, IDCANCEL);
-                          },
-                          PressMessageBoxOk(&storeMessages)});
-        Click(IDC_KEY);
-    }
+    const auto [storeMessages, openAfterMessage] = OkRefusedThenCancelled(
+        IDC_KEYOK,
+        [&checked](const ModalInfo& editor) {
+            checked = RememberChecked(editor);
+            TypeKey(editor, "kept key");
+        },
+        [this] { Click(IDC_KEY); });
     EXPECT_TRUE(checked);
     EXPECT_TRUE(openAfterMessage);
     ASSERT_EQ(storeMessages.size(), 1u);
