@@ -46,6 +46,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,8 +277,9 @@ struct ChildFigures {
 };
 
 // Start-up with the text on the clipboard, owned by another program (xclip), then Encrypt!,
-// in a process of its own: the start-up's time and the peak resident size.
-ChildFigures ChildRun(std::size_t megabytes, Shape shape) {
+// in a process of its own: the start-up's time and the peak resident size; nothing when the
+// run failed (it says so).
+std::optional<ChildFigures> ChildRun(std::size_t megabytes, Shape shape) {
     const std::string text = megabytes ? MakeText(megabytes << 20, shape) : std::string();
     std::unique_ptr<XclipOwner> owner;
     if (!text.empty())
@@ -292,9 +294,9 @@ ChildFigures ChildRun(std::size_t megabytes, Shape shape) {
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
     if (child.exitCode() != 0 || figures.size() != 2) {
         std::fprintf(stderr, "the child run of %zu MB %s failed\n", megabytes, Name(shape));
-        return {};
+        return std::nullopt;
     }
-    return {figures[0].toDouble(), figures[1].toDouble()};
+    return ChildFigures{figures[0].toDouble(), figures[1].toDouble()};
 }
 
 // Keys and wheel steps with this text in the box: the slowest step, until painted (ms).
@@ -442,17 +444,27 @@ int main(int argc, char** argv) {
             "\nIn a process of its own each, with the text on the clipboard (xclip's): "
             "start-up until the text is pasted and painted (ms), and the peak resident size "
             "of start-up plus Encrypt! (MB)\n");
-    const double emptyPeak = part("start") ? ChildRun(0, Shape::Lines).peakMegabytes : 0;
-    if (part("start"))
-        std::printf("  empty  %-9s %10s %10.0f\n", "window", "", emptyPeak);
+    // The empty window's own peak, which the peaks with a text are measured beside.
+    std::optional<double> emptyPeak;
+    if (part("start")) {
+        if (const std::optional<ChildFigures> empty = ChildRun(0, Shape::Lines))
+            emptyPeak = empty->peakMegabytes;
+        std::printf("  empty  %-9s %10s %10.0f\n", "window", "", emptyPeak.value_or(0));
+    }
     for (std::size_t megabytes : part("start") ? peakSizes : std::vector<std::size_t>{}) {
         for (Shape shape : {Shape::Lines, Shape::Line}) {
+            // The fastest and smallest of the runs that worked; none leaves the figures out.
             double start = 1e300;
             double peak = 1e300;
             for (int run = 0; run < (megabytes > 10 ? 1 : RUNS); ++run) {
-                const ChildFigures child = ChildRun(megabytes, shape);
-                start = std::min(start, child.startMs);
-                peak = std::min(peak, child.peakMegabytes);
+                if (const std::optional<ChildFigures> child = ChildRun(megabytes, shape)) {
+                    start = std::min(start, child->startMs);
+                    peak = std::min(peak, child->peakMegabytes);
+                }
+            }
+            if (start == 1e300) {
+                std::printf("%3zu MB %-9s no run worked\n", megabytes, Name(shape));
+                continue;
             }
             figure[key("start", megabytes, shape)] = start;
             figure[key("peak", megabytes, shape)] = peak;
@@ -506,8 +518,8 @@ int main(int argc, char** argv) {
         // The text's own share of the peak, in multiples of the text, beside the empty window's.
         const std::string name =
             std::string("peak 10 MB ") + Name(shape) + " - empty window, / text";
-        if (figure.count(key("peak", 10, shape)))
-            PrintGoal(name.c_str(), figure[key("peak", 10, shape)] - emptyPeak, 10, 4, "MB");
+        if (figure.count(key("peak", 10, shape)) && emptyPeak)
+            PrintGoal(name.c_str(), figure[key("peak", 10, shape)] - *emptyPeak, 10, 4, "MB");
     }
     {
         const std::string name =
