@@ -226,6 +226,41 @@ std::string TextStore::Bytes(qsizetype start, qsizetype end, const char* lineBre
     return bytes;
 }
 
+bool TextStore::ReadsBackAsItself() const {
+    // One byte a unit is Latin-1 and a lone CR, which always come back.
+    if (!m_wide && m_aside.empty())
+        return true;
+    bool high = false; // the unit before was the high half of a pair
+    const auto comesBack = [&high](char16_t unit) {
+        if (std::exchange(high, false))
+            return QChar::isLowSurrogate(unit);
+        if (QChar::isHighSurrogate(unit)) {
+            high = true;
+            return true;
+        }
+        return unit == LONE_CR || !QChar::isLowSurrogate(unit);
+    };
+    if (!m_wide) {
+        // Only the units held aside are wide; a high half's pair is the next of them.
+        qsizetype previous = -1;
+        for (const AsideUnit& held : m_aside) {
+            if (high && held.position != previous + 1)
+                return false;
+            if (!comesBack(held.unit))
+                return false;
+            previous = held.position;
+        }
+        return !high;
+    }
+    for (qsizetype position = 0; position < Size();) {
+        const Run run = Contiguous(position, Size() - position);
+        if (!std::all_of(run.wide, run.wide + run.length, comesBack))
+            return false;
+        position += run.length;
+    }
+    return !high;
+}
+
 QString TextStore::Slice(qsizetype position, qsizetype size) const {
     position = std::clamp<qsizetype>(position, 0, Size());
     size = std::clamp<qsizetype>(size, 0, Size() - position);

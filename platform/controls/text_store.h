@@ -103,6 +103,11 @@ public:
     // The characters from start to end as bytes of UTF-8: each line break as lineBreak, each
     // stand-in as the byte or the CR or LF it stands for. Converted a piece at a time.
     std::string Bytes(qsizetype start, qsizetype end, const char* lineBreak) const;
+    // Whether the whole text comes back as itself when its bytes (with LF line breaks) are read
+    // back as the clipboard's. Not where a lone LF's stand-in would come back a line break,
+    // bytes that are not UTF-8 could come back together as a character, or a lone half of a
+    // pair as U+FFFD.
+    bool ReadsBackAsItself() const;
 
     void Insert(qsizetype position, QStringView text);
     void Remove(qsizetype position, qsizetype size);

@@ -444,9 +444,10 @@ void TextView::Copy() {
         return;
     if (std::size_t(SelectionEnd() - SelectionStart()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
-    // Before the copy: the clipboard reports it at once, and Auto Paste may paste it back.
+    // Before the copy: the clipboard reports it at once, and Auto Paste may paste it back; the
+    // box keeps its text then only where the paste would give that text back.
     const bool whole = SelectionStart() == 0 && SelectionEnd() == m_store.Size();
-    g_wholeCopier = whole ? this : nullptr;
+    g_wholeCopier = whole && m_store.ReadsBackAsItself() ? this : nullptr;
     // The desktop's clipboard carries LF line breaks, which the box holds already.
     layer::TakeClipboardText(m_store.Bytes(SelectionStart(), SelectionEnd(), "\n"),
                              m_secretText ? layer::CopyMark::Secret : layer::CopyMark::None);

@@ -357,6 +357,39 @@ TEST_F(GuiTest, EncryptWithAutoCopySetsTheBoxOnceWhateverAutoPasteSays) {
     }
 }
 
+// Auto Paste of the box's own copy leaves the box as a paste of that copy would, also where the
+// copy does not read back as the same text: a lone LF goes to the clipboard as LF and comes back
+// a line break, bytes that are not UTF-8 come back together as the character they make, a lone
+// half of a pair as U+FFFD.
+TEST_F(GuiTest, AutoPasteOfTheBoxsOwnCopyLeavesWhatAPasteOfItWould) {
+    WriteSettings("\"AutoCopy\"=dword:00000000\n\"AutoPaste\"=dword:00000001\n");
+    Start();
+    const struct {
+        std::string held;
+        std::string pasted;
+    } cases[] = {
+        {"plain caf\xc3\xa9\r\ntext", "plain caf\xc3\xa9\r\ntext"},
+        {"a lone\nLF", "a lone\r\nLF"},
+        {"two bytes \xc3 \xa9", "two bytes \xc3 \xa9"},
+        {"\xe2\x82\xac and \xc3", "\xe2\x82\xac and \xc3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        SetText(c.held);
+        Click(IDC_COPY);
+        EXPECT_EQ(Text(), c.pasted);
+    }
+    // Two bytes that are not UTF-8 on their own, brought together by deleting what stood
+    // between them: the paste reads them as the character they make.
+    SetText("\xc3-\xa9");
+    TextBox()->SetSelection(1, 2);
+    TextBox()->setFocus();
+    QTest::keyClick(TextBox(), Qt::Key_Delete);
+    Click(IDC_COPY);
+    EXPECT_EQ(Text(), "\xc3\xa9");
+    EXPECT_EQ(TextBox()->CharacterCount(), 1) << "the two bytes are not one character";
+}
+
 // A text just unscrambled is a secret: every copy of it carries the mark that keeps it out of
 // clipboard managers' histories, however it reaches the clipboard, until the box holds another
 // program's text. A scrambled text is meant to travel and goes unmarked.
