@@ -75,7 +75,8 @@ public:
         return narrow == NARROW_ASIDE ? QChar(Aside(position)->unit) : Unit(narrow);
     }
     // The characters from position on as they lie in memory: at most length of them, cut at
-    // the gap and before and after a unit held aside (a wide run of one).
+    // the gap and before and after a unit held aside (a wide run of one). Position is inside
+    // the text and length at least 1.
     Run Contiguous(qsizetype position, qsizetype length) const {
         Run run;
         qsizetype index = position + GapSize();
