@@ -60,17 +60,21 @@ void CChangeKeyDlg::OnKeyOK() {
                    MB_OK | MB_ICONERROR);
         return;
     }
-    if (!KeepRememberChoice())
-        return;
     // Written when it changes, so an OK that changes nothing leaves the settings file alone.
     // A choice that is not saved would leave Encrypt! as it was without a word: the editor
-    // stays open instead.
-    const int seal = GetDlgItem(IDC_STRONG)->SendMessage(BM_GETCHECK) == BST_CHECKED ? 1 : 0;
-    if (ReadSetting(SETTING_AGEENCRYPT) != static_cast<UINT>(seal) &&
-        !WriteSetting(SETTING_AGEENCRYPT, seal)) {
+    // stays open instead. Before the keyring is touched, so that Cancel then keeps things as
+    // they were; and put back when the keyring step fails.
+    const UINT sealBefore = ReadSetting(SETTING_AGEENCRYPT);
+    const UINT seal = GetDlgItem(IDC_STRONG)->SendMessage(BM_GETCHECK) == BST_CHECKED ? 1 : 0;
+    if (sealBefore != seal && !WriteSetting(SETTING_AGEENCRYPT, static_cast<int>(seal))) {
         SaySettingsNotWritten(seal ? "Encrypt! would not seal in the age format"
                                    : "Encrypt! would go on sealing in the age format",
                               "press Cancel to keep things as they were");
+        return;
+    }
+    if (!KeepRememberChoice()) {
+        if (sealBefore != seal)
+            WriteSetting(SETTING_AGEENCRYPT, static_cast<int>(sealBefore));
         return;
     }
     EndDialog(IDOK);

@@ -351,6 +351,30 @@ TEST_F(NoSecretServiceTest, NoKeyIsUsedTheMessageSaysWhyAndTheFilterExitsWithThr
     EXPECT_EQ(m_window->m_strKey, CString("never this one")) << "DefaultKey once nothing is kept";
 }
 
+// A new key and a new seal choice while the settings file takes no write: the message's Cancel
+// keeps things as they were, the key in the keyring among them.
+TEST_F(KeyringTest, AnOkTheSettingsFileCannotTakeLeavesTheKeptKeyAsItWas) {
+    ASSERT_TRUE(layer::keyring::StoreKey("kept key").done);
+    WriteSettings("\"ShowKHelp\"=dword:00000000\n\"KeyInKeyring\"=dword:00000001\n");
+    SetSettingsReadOnly(true);
+    StartAndSettle();
+    ASSERT_EQ(m_window->m_strKey, CString("kept key"));
+    const RefusedOk refused = OkRefusedThenCancelled(
+        IDC_KEYOK,
+        [](const ModalInfo& editor) {
+            TypeKey(editor, "a new key");
+            Press(editor, IDC_STRONG);
+        },
+        [this] { Click(IDC_KEY); });
+    EXPECT_TRUE(refused.openAfterMessage);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_NE(refused.messages[0].text.find("press Cancel to keep things as they were"),
+              std::string::npos)
+        << refused.messages[0].text;
+    EXPECT_EQ(layer::keyring::ReadKey().key, "kept key");
+    EXPECT_EQ(m_window->m_strKey, CString("kept key"));
+}
+
 // The setting notes where the key is: while the settings file takes no write (read-only, as
 // its owner may make it), the keyring is left as the file says, and the editor stays open.
 TEST_F(KeyringTest, ASettingsFileThatCannotBeWrittenLeavesTheKeyringAsTheFileSays) {
