@@ -130,7 +130,6 @@ void TextStore::Assign(QStringView text) {
 }
 
 void TextStore::AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap) {
-    Clear();
     // Once to count (and to see whether one byte a unit will do), once to write.
     qsizetype units = 0;
     std::size_t lines = 1;

@@ -365,9 +365,9 @@ void TextView::Replace(qsizetype start, qsizetype end, QString text, bool keepUn
 
     const qsizetype inserted = text.size();
     if (start == 0 && end == m_store.Size()) {
-        // All of it replaced (a paste into an empty box): the new text is taken over whole.
+        // All of it replaced (typing over Select All, an undo, a drop into an empty box): the
+        // new text is taken over whole.
         m_lines.clear();
-        m_store.Clear();
         m_store.Assign(text);
         Relayout();
         m_caret = m_anchor = inserted;
