@@ -93,7 +93,8 @@ KeyAnswer ReadKey() {
     KeyAnswer answer;
     static_cast<Answer&>(answer) = Run(new QKeychain::ReadPasswordJob(SERVICE), &secret);
     answer.key.assign(secret.constData(), static_cast<std::size_t>(secret.size()));
-    // The job that shared these bytes has gone, so this wipes the last copy in place.
+    // The job that shared these bytes has gone, so this wipes the last copy in place (a job
+    // that ran past its deadline gave none).
     secret.fill('\0');
     return answer;
 }
@@ -103,7 +104,8 @@ Answer StoreKey(std::string_view key) {
     auto* job = new QKeychain::WritePasswordJob(SERVICE);
     QByteArray secret(key.data(), static_cast<qsizetype>(key.size()));
     // The job shares these bytes, and a fill while it does would only make a copy of zeros;
-    // once the job has gone they are the last copy, and the fill wipes them.
+    // once the job has gone they are the last copy, and the fill wipes them. A job the keyring
+    // did not answer in time keeps its copy until it ends.
     job->setBinaryData(secret);
     const Answer answer = Run(job);
     secret.fill('\0');
