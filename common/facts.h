@@ -3,6 +3,8 @@
 // names one of these takes it from here.
 #pragma once
 
+#include "common/translation.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
@@ -51,19 +53,21 @@ inline constexpr char SETTING_DECRYPTHOTKEY[] = "DecryptHotkey";
 // The start-up key; absent means the shipped default key. The program never writes it.
 inline constexpr char SETTING_DEFAULTKEY[] = "DefaultKey";
 
+// The texts below are in English, marked for the catalog; whoever shows one translates it (Tr).
+
 // What Encrypt and Decrypt answer when the key is too short, in the window and the filter.
-inline constexpr char NO_VALID_KEY_TO_ENCRYPT[] = "No valid key to encrypt with!";
-inline constexpr char NO_VALID_KEY_TO_DECRYPT[] = "No valid key to decrypt with!";
+inline constexpr char NO_VALID_KEY_TO_ENCRYPT[] = N_("No valid key to encrypt with!");
+inline constexpr char NO_VALID_KEY_TO_DECRYPT[] = N_("No valid key to decrypt with!");
 
 // Why sealing in the age format refuses the shipped key, in the window and the filter.
 inline constexpr char SEAL_REFUSED_SHIPPED_KEY[] =
-    "The default key is known to everyone: enter a key of your own to seal.";
+    N_("The default key is known to everyone: enter a key of your own to seal.");
 
 // What Decrypt! answers when the text's sealed blocks are not exactly one whole block.
 inline constexpr char OPEN_SEVERAL_BLOCKS[] =
-    "The text holds more than one sealed block: decrypt them one at a time.";
+    N_("The text holds more than one sealed block: decrypt them one at a time.");
 inline constexpr char OPEN_INCOMPLETE_BLOCK[] =
-    "The sealed block is incomplete: its BEGIN or END line is missing.";
+    N_("The sealed block is incomplete: its BEGIN or END line is missing.");
 
 // The project's page. The domain is reserved for examples, so it can never lead to someone
 // else's site.

@@ -3,6 +3,7 @@
 #include "cipher/cipher.h"
 #include "cipher/cipher_stream.h"
 #include "common/facts.h"
+#include "common/translation.h"
 #include "res/resource.h"
 #include "seal/age.h"
 #include "ui/about_dlg.h"
@@ -23,7 +24,7 @@ constexpr DWORD TEXT_STYLE_NOWRAP =
 constexpr DWORD TEXT_STYLE_WRAP = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN;
 constexpr DWORD TEXT_EDGE = WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE;
 // The text box has no label on screen; screen readers call it by this name.
-constexpr char TEXT_BOX_NAME[] = "Text";
+constexpr char TEXT_BOX_NAME[] = N_("Text");
 
 // The check boxes kept in the settings, in the order they are loaded and saved.
 struct CheckBoxSetting {
@@ -57,21 +58,21 @@ struct MenuEntry {
 };
 // "About..." stands above "Exit", as in most tray menus.
 constexpr MenuEntry TRAY_MENU[] = {
-    {MF_STRING, ID_TRAY_ENCRYPT, "Encrypt"},
-    {MF_STRING, ID_TRAY_DECRYPT, "Decrypt"},
+    {MF_STRING, ID_TRAY_ENCRYPT, N_("Encrypt")},
+    {MF_STRING, ID_TRAY_DECRYPT, N_("Decrypt")},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TRAY_SHOWWINDOW, "Show Window"},
+    {MF_STRING, ID_TRAY_SHOWWINDOW, N_("Show Window")},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TRAY_ABOUT, "About..."},
-    {MF_STRING, ID_TRAY_EXIT, "Exit"},
+    {MF_STRING, ID_TRAY_ABOUT, N_("About...")},
+    {MF_STRING, ID_TRAY_EXIT, N_("Exit")},
 };
 // After the system's own items.
 constexpr MenuEntry SYSTEM_MENU_ADDITIONS[] = {
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TRAY_ENCRYPT, "Encrypt"},
-    {MF_STRING, ID_TRAY_DECRYPT, "Decrypt"},
+    {MF_STRING, ID_TRAY_ENCRYPT, N_("Encrypt")},
+    {MF_STRING, ID_TRAY_DECRYPT, N_("Decrypt")},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TRAY_ABOUT, "About..."},
+    {MF_STRING, ID_TRAY_ABOUT, N_("About...")},
 };
 
 } // namespace
@@ -115,7 +116,7 @@ CHushpadDlg::CHushpadDlg(CWnd* pParent)
     RECT rect = NORMAL_TEXT_RECT;
     MapDialogRect(&rect);
     m_editText.Create(TEXT_STYLE_NOWRAP, rect, this, IDC_TEXT);
-    m_editText.SetAccessibleName(TEXT_BOX_NAME);
+    m_editText.SetAccessibleName(Tr(TEXT_BOX_NAME));
     m_editText.ModifyStyleEx(0, TEXT_EDGE, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     m_editText.SendMessage(WM_SETFONT, GetDlgItem(IDC_ENCRYPT)->SendMessage(WM_GETFONT), TRUE);
 
@@ -276,10 +277,12 @@ CString CHushpadDlg::StartupKey() {
 }
 
 LRESULT CHushpadDlg::OnKeyringTrouble(WPARAM, LPARAM) {
-    CString text = "Your key is kept in the desktop keyring, but Hushpad could not read it: ";
-    text += m_strKeyringTrouble;
-    text += ".\n\nNo key is in use, so Encrypt! and Decrypt! refuse. Unlock the keyring and "
-            "start Hushpad again, or enter the key again with the Key... button.";
+    // TRANSLATORS: %s says why the keyring did not give the key.
+    const CString text(Format(Tr("Your key is kept in the desktop keyring, but Hushpad could not "
+                                 "read it: %s.\n\nNo key is in use, so Encrypt! and Decrypt! "
+                                 "refuse. Unlock the keyring and start Hushpad again, or enter "
+                                 "the key again with the Key... button."),
+                              m_strKeyringTrouble.Str().c_str()));
     m_strKeyringTrouble.Empty();
     m_bReady = 0;
     MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
@@ -288,11 +291,12 @@ LRESULT CHushpadDlg::OnKeyringTrouble(WPARAM, LPARAM) {
 }
 
 LRESULT CHushpadDlg::OnSettingsTrouble(WPARAM, LPARAM) {
-    CString text = "Hushpad could not read its settings file (";
-    text += m_strSettingsTrouble;
-    text += ").\n\nNo key is in use, so Encrypt! and Decrypt! refuse, and no setting is saved. "
-            "Repair the file or move it away and start Hushpad again, or enter a key for now with "
-            "the Key... button.";
+    // TRANSLATORS: %s names the file and what is wrong with it.
+    const CString text(Format(Tr("Hushpad could not read its settings file (%s).\n\nNo key is "
+                                 "in use, so Encrypt! and Decrypt! refuse, and no setting is "
+                                 "saved. Repair the file or move it away and start Hushpad "
+                                 "again, or enter a key for now with the Key... button."),
+                              m_strSettingsTrouble.Str().c_str()));
     m_strSettingsTrouble.Empty();
     m_bReady = 0;
     MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
@@ -319,7 +323,7 @@ void CHushpadDlg::RebuildTextBox(BOOL bHorzScroll) {
     m_editText.DestroyWindow();
 
     m_editText.Create(bHorzScroll ? TEXT_STYLE_NOWRAP : TEXT_STYLE_WRAP, rect, this, IDC_TEXT);
-    m_editText.SetAccessibleName(TEXT_BOX_NAME);
+    m_editText.SetAccessibleName(Tr(TEXT_BOX_NAME));
     m_editText.ModifyStyleEx(0, TEXT_EDGE, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     m_editText.SetWindowText(text);
     m_editText.MarkTextSecret(secret);
@@ -475,7 +479,7 @@ void CHushpadDlg::Refuse(LPCTSTR lpszWhy, UINT nType) {
 CommandResult CHushpadDlg::TransformText(bool encrypt) {
     const char* refusal = encrypt ? NO_VALID_KEY_TO_ENCRYPT : NO_VALID_KEY_TO_DECRYPT;
     if (!IsKeyValid(m_strKey)) {
-        Refuse(refusal, MB_ICONEXCLAMATION);
+        Refuse(Tr(refusal), MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
     // Opening looks for a sealed block in the text; sealing takes the text whole.
@@ -524,7 +528,7 @@ CommandResult CHushpadDlg::TransformText(bool encrypt) {
     text.ReleaseBuffer(length);
     // A key with no alphabet character has nothing to give an alphabet character of the text.
     if (!transformed) {
-        Refuse(refusal, MB_ICONEXCLAMATION);
+        Refuse(Tr(refusal), MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
     ShowResult(std::move(text), !encrypt);
@@ -555,9 +559,9 @@ void CHushpadDlg::OnDecrypt() {
 void CHushpadDlg::BuildMenus() {
     m_trayMenu.Attach(CreatePopupMenu());
     for (const MenuEntry& entry : TRAY_MENU)
-        m_trayMenu.AppendMenu(entry.flags, entry.id, entry.text);
+        m_trayMenu.AppendMenu(entry.flags, entry.id, Tr(entry.text));
     for (const MenuEntry& entry : SYSTEM_MENU_ADDITIONS)
-        GetSystemMenu(FALSE)->AppendMenu(entry.flags, entry.id, entry.text);
+        GetSystemMenu(FALSE)->AppendMenu(entry.flags, entry.id, Tr(entry.text));
 }
 
 // Nothing is grabbed unless the user named a key.
