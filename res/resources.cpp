@@ -8,6 +8,7 @@
 #include "res/icon/appicon_16.xpm"
 #include "res/icon/appicon_32.xpm"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -286,12 +287,186 @@ DialogTemplate AboutDialog() {
             }};
 }
 
+// ---- Layouts for languages whose texts need other room -------------------------------------
+//
+// The same dialog, with the same controls, identifiers, texts, styles and tab order, for one
+// language: its size, and the controls that stand elsewhere or are sized otherwise there. A
+// text that does not fit its control is never clipped: tests/gui/translations_test.cpp
+// measures every text in every language against these.
+
+// A control of the template, by its place in template order, and where it stands instead.
+struct Moved {
+    std::size_t control;
+    int x, y, cx, cy;
+};
+
+DialogTemplate LaidOutFor(const char* language, DialogTemplate dialog, int cx, int cy,
+                          std::initializer_list<Moved> moves) {
+    dialog.language = language;
+    dialog.cx = cx;
+    dialog.cy = cy;
+    for (const Moved& move : moves) {
+        ControlTemplate& control = dialog.controls.at(move.control);
+        control.x = move.x;
+        control.y = move.y;
+        control.cx = move.cx;
+        control.cy = move.cy;
+    }
+    return dialog;
+}
+
+// The main window: the check boxes' labels are longer, so they share the row otherwise; in
+// German the Key... button is wider, and Paste and Copy above it with it; in Spanish the
+// check boxes take two rows, and the buttons under them move down.
+DialogTemplate MainDialogIn(const char* language) {
+    enum : std::size_t {
+        QUIT,
+        ABOUT,
+        ENCRYPT,
+        DECRYPT,
+        PASTE,
+        COPY,
+        FRAME,
+        WORDWRAP,
+        QUICKHELP,
+        AUTOPASTE,
+        AUTOCOPY,
+        KEY,
+        BOXES,
+        SHOWINTRAY,
+        CLEAR
+    };
+    const std::string_view in = language;
+    if (in == "de")
+        return LaidOutFor(language, MainDialog(), 283, 209,
+                          {{DECRYPT, 148, 136, 82, 20},
+                           {PASTE, 236, 12, 38, 52},
+                           {COPY, 236, 76, 38, 52},
+                           {KEY, 236, 136, 38, 20},
+                           {WORDWRAP, 12, 168, 60, 8},
+                           {SHOWINTRAY, 78, 168, 60, 8},
+                           {AUTOPASTE, 144, 168, 62, 8},
+                           {AUTOCOPY, 212, 168, 62, 8}});
+    if (in == "fr")
+        return LaidOutFor(language, MainDialog(), 283, 209,
+                          {{WORDWRAP, 8, 168, 64, 8},
+                           {SHOWINTRAY, 76, 168, 76, 8},
+                           {AUTOPASTE, 156, 168, 54, 8},
+                           {AUTOCOPY, 214, 168, 60, 8}});
+    return LaidOutFor(language, MainDialog(), 283, 219,
+                      {{BOXES, 4, 160, 276, 30},
+                       {WORDWRAP, 20, 166, 100, 8},
+                       {SHOWINTRAY, 148, 166, 120, 8},
+                       {AUTOPASTE, 20, 178, 100, 8},
+                       {AUTOCOPY, 148, 178, 120, 8},
+                       {QUICKHELP, 4, 198, 84, 16},
+                       {ABOUT, 100, 198, 84, 16},
+                       {QUIT, 196, 198, 84, 16}});
+}
+
+// Quick Help: wider, for fewer lines, and each text as high as its lines.
+DialogTemplate QuickHelpDialogIn(const char* language, int first, int second, int third) {
+    enum : std::size_t { OK, SHOWAGAIN, FIRST, SECOND, THIRD };
+    const int secondAt = 4 + first * 8 + 4;
+    const int thirdAt = secondAt + second * 8 + 4;
+    const int buttonsAt = thirdAt + third * 8 + 4;
+    return LaidOutFor(language, QuickHelpDialog(), 200, buttonsAt + 21,
+                      {{FIRST, 4, 4, 190, first * 8},
+                       {SECOND, 4, secondAt, 190, second * 8},
+                       {THIRD, 4, thirdAt, 190, third * 8},
+                       {OK, 144, buttonsAt, 52, 16},
+                       {SHOWAGAIN, 4, buttonsAt + 2, 120, 12}});
+}
+
+// The key help: its texts as high as their lines, at the width given.
+DialogTemplate KeyHelpDialogIn(const char* language, int width, int first, int second, int third) {
+    enum : std::size_t { OK, SHOWAGAIN, FIRST, SECOND, THIRD };
+    const int secondAt = 4 + first * 8 + 4;
+    const int thirdAt = secondAt + second * 8 + 4;
+    const int buttonsAt = thirdAt + third * 8 + 4;
+    return LaidOutFor(language, KeyHelpDialog(), width + 8, buttonsAt + 21,
+                      {{FIRST, 4, 4, width, first * 8},
+                       {SECOND, 4, secondAt, width, second * 8},
+                       {THIRD, 4, thirdAt, width, third * 8},
+                       {OK, width + 4 - 52, buttonsAt, 52, 16},
+                       {SHOWAGAIN, 4, buttonsAt + 4, 160, 12}});
+}
+
+// Change Key: the strength line takes two lines; in German Copy and Paste are wider, in French
+// What's This? is, and the buttons of its row make room for it.
+DialogTemplate ChangeKeyDialogIn(const char* language) {
+    enum : std::size_t {
+        OK,
+        CANCEL,
+        KEY,
+        COPY,
+        PASTE,
+        WHATSTHIS,
+        REMEMBER,
+        SEAL,
+        STRENGTH,
+        GENERATE,
+        RECIPIENTS
+    };
+    const Moved strength{STRENGTH, 8, 200, 184, 16};
+    const std::string_view in = language;
+    if (in == "de")
+        return LaidOutFor(language, ChangeKeyDialog(), 257, 239,
+                          {strength, {COPY, 8, 152, 32, 16}, {PASTE, 44, 152, 32, 16}});
+    if (in == "fr")
+        return LaidOutFor(language, ChangeKeyDialog(), 257, 239,
+                          {strength,
+                           {COPY, 8, 152, 28, 16},
+                           {PASTE, 40, 152, 28, 16},
+                           {WHATSTHIS, 72, 152, 68, 16},
+                           {OK, 144, 152, 50, 16},
+                           {CANCEL, 198, 152, 50, 16}});
+    return LaidOutFor(language, ChangeKeyDialog(), 257, 239, {strength});
+}
+
+// Recipients: the note under the seal box takes three lines, and the word on the user's own
+// key six, for a keyring's reason in the desktop's own words; what stands below them moves
+// down.
+DialogTemplate RecipientsDialogIn(const char* language) {
+    enum : std::size_t {
+        LISTLABEL,
+        LIST,
+        ADD,
+        REMOVE,
+        SEAL,
+        NOTE,
+        KEYLABEL,
+        PUBLICKEY,
+        STATUS,
+        COPY,
+        CREATE,
+        IMPORT,
+        CLOSE
+    };
+    return LaidOutFor(language, RecipientsDialog(), 283, 270,
+                      {{NOTE, 7, 138, 269, 24},
+                       {KEYLABEL, 7, 168, 269, 8},
+                       {PUBLICKEY, 7, 178, 269, 14},
+                       {STATUS, 7, 196, 269, 48},
+                       {COPY, 7, 248, 52, 16},
+                       {CREATE, 63, 248, 52, 16},
+                       {IMPORT, 119, 248, 52, 16},
+                       {CLOSE, 224, 248, 52, 16}});
+}
+
 } // namespace
 
 const ResourceTable& HushpadResources() {
     static const ResourceTable table{
         {MainDialog(), AboutDialog(), ChangeKeyDialog(), KeyHelpDialog(), QuickHelpDialog(),
-         RecipientsDialog(), AddRecipientDialog(), ImportIdentityDialog()},
+         RecipientsDialog(), AddRecipientDialog(), ImportIdentityDialog(),
+         // The lines each text of the help dialogs takes in the language.
+         MainDialogIn("de"), QuickHelpDialogIn("de", 5, 7, 6), KeyHelpDialogIn("de", 236, 8, 4, 5),
+         ChangeKeyDialogIn("de"), RecipientsDialogIn("de"), MainDialogIn("fr"),
+         QuickHelpDialogIn("fr", 4, 6, 5), KeyHelpDialogIn("fr", 195, 9, 4, 5),
+         ChangeKeyDialogIn("fr"), RecipientsDialogIn("fr"), MainDialogIn("es"),
+         QuickHelpDialogIn("es", 4, 6, 6), KeyHelpDialogIn("es", 195, 8, 5, 5),
+         ChangeKeyDialogIn("es"), RecipientsDialogIn("es")},
         {{AFX_IDS_APP_TITLE, APP_TITLE_TEXT}},
         {{IDI_APPICON, {APPICON_32_XPM, APPICON_16_XPM}, HUSHPAD_APP_ID}},
     };

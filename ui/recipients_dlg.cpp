@@ -145,32 +145,8 @@ void CRecipientsDlg::OnSealToRecipients() {
 
 void CRecipientsDlg::ShowIdentity() {
     const KeptIdentity kept = ReadKeptIdentity();
-    CString status;
-    switch (kept.state) {
-    case KeptIdentity::State::Kept:
-        status = Tr("Kept in the desktop keyring as \"Hushpad identity (age)\".  Copy the public "
-                    "key and send it to whoever is to seal to you.");
-        break;
-    case KeptIdentity::State::None:
-        status = Tr("You have no key of your own yet.  Create makes one; Import takes the one you "
-                    "have (AGE-SECRET-KEY-1…).");
-        break;
-    case KeptIdentity::State::NotAnIdentity:
-        // TRANSLATORS: %s says what is wrong with the keyring's entry.
-        status = Format(Tr("The keyring's entry \"Hushpad identity (age)\" is not an age secret "
-                           "key (%s).  Create or Import replaces it."),
-                        kept.strReason.Str().c_str());
-        break;
-    case KeptIdentity::State::Unreachable:
-        // TRANSLATORS: %s says why the keyring did not give the key.
-        status = Format(Tr("Your own key could not be read from the desktop keyring: %s.  It is "
-                           "kept there and nowhere else: unlock the keyring, or start one, and "
-                           "open Recipients again."),
-                        kept.strReason.Str().c_str());
-        break;
-    }
     GetDlgItem(IDC_PUBLICKEY)->SetWindowText(CString(kept.publicKey));
-    GetDlgItem(IDC_IDENTITYSTATUS)->SetWindowText(status);
+    GetDlgItem(IDC_IDENTITYSTATUS)->SetWindowText(DescribeKeptIdentity(kept));
     GetDlgItem(IDC_COPYPUBLICKEY)->EnableWindow(kept.state == KeptIdentity::State::Kept);
 }
 
