@@ -90,6 +90,9 @@ BOOL CHushpadApp::OnAppAction(const CString& action, CString& strNote) {
         strNote = action == "encrypt" ? Tr("the text box is empty: there is nothing to encrypt")
                                       : Tr("the text box is empty: there is nothing to decrypt");
         return TRUE;
+    case COMMAND_STARTED:
+        // Held: its asker hears when the work on the worker ends.
+        return TRUE;
     default:
         return TRUE;
     }
