@@ -12,6 +12,7 @@
 #include "platform/resources.h"
 #include "res/resources.h"
 #include "strength/strength.h"
+#include "ui/command_notice.h"
 #include "ui/own_key.h"
 
 #include <QMenu>
@@ -465,5 +466,35 @@ TEST_F(TranslationsTest, TheWindowTakesTheLayoutOfTheLanguageItsTextsAreShownIn)
         EXPECT_EQ(Widget(IDC_KEY)->width(), DialogRect({0, 0, c.keyButtonUnits, 0}).width());
         m_window->DestroyWindow();
         Closed();
+    }
+}
+
+// Texts with a number say it as the language does: its separator of thousands, and the form of
+// the words for one and for many.
+TEST_F(TranslationsTest, NumbersTakeTheLanguagesSeparatorsAndPlurals) {
+    strength::KeyStrength weak;
+    weak.bits = 31.7;
+    weak.attackerSeconds = 214;
+    const struct {
+        const char* language;
+        const char* many;
+        const char* one;
+        const char* strengthLine;
+    } cases[] = {
+        {"", "Encrypted 1,234 characters", "Decrypted 1 character",
+         "weak, 31 bits: 10,000 GPUs guess it in 3 minutes"},
+        {"de", "1.234 Zeichen verschlüsselt", "1 Zeichen entschlüsselt",
+         "schwach, 31 Bit: 10.000 GPUs erraten ihn in 3 Minuten"},
+        {"fr", "1\u202f234 caractères chiffrés", "1 caractère déchiffré",
+         "faible, 31 bits\u00a0: 10\u202f000 GPU la devinent en 3 minutes"},
+        {"es", "1.234 caracteres cifrados", "1 carácter descifrado",
+         "débil, 31 bits: 10.000 GPU la adivinan en 3 minutos"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        AfxUseLanguage(c.language);
+        EXPECT_EQ(DoneNotice(true, 1234, true).summary.Str(), c.many);
+        EXPECT_EQ(DoneNotice(false, 1, true).summary.Str(), c.one);
+        EXPECT_EQ(strength::StrengthLine(weak), c.strengthLine);
     }
 }
