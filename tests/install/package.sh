@@ -31,8 +31,9 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libssl3 fo
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
-# Without an X server, only Qt's Wayland plugin can open the window.
-expect_field Recommends qt6-wayland
+# Without an X server, only Qt's Wayland plugin can open the window; Qt's own texts (the line
+# edits' menu, the names of keys) come in the user's language with Qt's translations.
+expect_field Recommends 'qt6-wayland, qt6-translations-l10n'
 
 # Debian's form: a synopsis line, then the long text, each line indented by one space and
 # an empty line written as " .".
