@@ -289,9 +289,9 @@ void TakeOption(const OptionInfo& option, Arguments& arguments, int& i, int argc
         return;
     }
     if (i + 1 == argc) {
-        // TRANSLATORS: %s is an option, %s what must follow it ("a file name").
-        FailUsage(
-            Format(Tr("%s needs %s"), std::string(option.name).c_str(), WhatItTakes(option.value)));
+        FailUsage(Format(
+            // TRANSLATORS: %s is an option, %s what must follow it ("a file name").
+            Tr("%s needs %s"), std::string(option.name).c_str(), WhatItTakes(option.value)));
     }
     std::string value(argv[++i]);
     if (!option.repeatable && arguments.Gave(option.id)) {
@@ -457,9 +457,10 @@ void SealInput(const Streams& streams, const std::string& key) {
 [[noreturn]] void FailToOpen(const seal::OpenFailure& failure) {
     std::string_view sentence = seal::ProblemText(failure.problem);
     sentence.remove_suffix(sentence.ends_with('.') ? 1 : 0);
-    // TRANSLATORS: %s is why the text does not open, %s what exactly is wrong.
     Fail(EXIT_NOT_OPENED,
-         Format(Tr("%s (%s)"), std::string(sentence).c_str(), failure.detail.c_str()));
+         Format(
+             // TRANSLATORS: %s is why the text does not open, %s what exactly is wrong.
+             Tr("%s (%s)"), std::string(sentence).c_str(), failure.detail.c_str()));
 }
 
 void OpenInput(const Streams& streams, seal::OpeningKeys keys, std::string_view start) {

@@ -26,10 +26,12 @@ bool IsContinuation(unsigned char byte) {
 CommandNotice DoneNotice(bool encrypt, int characters, bool onClipboard) {
     const std::string count = WithThousands(characters);
     const auto n = static_cast<unsigned long>(characters);
-    // TRANSLATORS: %s is the number of characters, with its separator of thousands.
     return {
-        CString(encrypt ? Format(TrPlural("Encrypted %s character", "Encrypted %s characters", n),
-                                 count.c_str())
+        CString(encrypt ? Format(
+                              // TRANSLATORS: %s is the number of characters, with its separator
+                              // of thousands.
+                              TrPlural("Encrypted %s character", "Encrypted %s characters", n),
+                              count.c_str())
                         : Format(TrPlural("Decrypted %s character", "Decrypted %s characters", n),
                                  count.c_str())),
         onClipboard ? Tr("The result is on the clipboard.") : Tr("The result is in the text box.")};

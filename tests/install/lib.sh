@@ -8,8 +8,8 @@
 
 APP_ID=example.hushpad.Hushpad
 ICON_SIZES=(16 22 24 32 48 64 128 256)
-# The languages Hushpad speaks besides English, each with its catalog.
-LANGUAGES=(de es fr)
+# The languages Hushpad speaks besides English, each with its catalog: po/LINGUAS's list.
+mapfile -t LANGUAGES < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../../po/LINGUAS")
 
 fail() {
     echo "FAIL: ${0##*/}: $*" >&2
