@@ -12,15 +12,6 @@ export LC_ALL=C.UTF-8 LANGUAGE=de
 
 work=$(mktemp -d "$XDG_RUNTIME_DIR/translations.XXXXXX")
 
-# expect_tree WINDOW: the window's tree as AT-SPI gives it is the text on standard input.
-expect_tree() {
-    cat >"$work/expected"
-    "$python" "$(dirname "$0")/atspi-dump" Hushpad "$1" >"$work/tree" ||
-        fail "AT-SPI does not show the window '$1'"
-    diff -u "$work/expected" "$work/tree" >&2 ||
-        fail "the window '$1' shows screen readers other names (- expected, + shown)"
-}
-
 # First start: Quick Help over the main window.
 "$HUSHPAD" >"$work/hushpad.log" 2>&1 &
 pid=$!
