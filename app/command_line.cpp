@@ -1,39 +1,43 @@
 #include "app/command_line.h"
 
 #include "common/controls_shown.h"
+#include "common/translation.h"
 
 namespace {
 
-constexpr std::string_view USAGE =
-    "usage: hushpad [--encrypt | --decrypt | --show | --quit | --help | --version]";
+// TRANSLATORS: the line after an error; the options stay as they are.
+constexpr char USAGE[] =
+    N_("usage: hushpad [--encrypt | --decrypt | --show | --quit | --help | --version]");
 
-constexpr std::string_view HELP =
-    "Usage: hushpad [--encrypt | --decrypt | --show | --quit]\n"
-    "\n"
-    "Scrambles and unscrambles text on its way through the clipboard. One Hushpad runs\n"
-    "in a desktop session; a second start hands its command to the running one and ends.\n"
-    "\n"
-    "  (none)     start Hushpad, or show and raise the running one's window\n"
-    "  --encrypt  in the running Hushpad, Encrypt from the tray menu: scramble the text\n"
-    "             box and put the result on the clipboard (starts Hushpad if none runs)\n"
-    "  --decrypt  the same with Decrypt\n"
-    "  --show     the same as a start without options\n"
-    "  --quit     end the running Hushpad, as its tray menu's Exit does\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "Two ways to protect text. The classic scramble, the default, keeps casual readers\n"
-    "out and nothing more: it keeps the text's length and layout, and a few messages\n"
-    "under one key, or one known plain text, give them all and the key away. With\n"
-    "\"Seal with the key as a passphrase (age format)\" ticked in Change Key, Encrypt\n"
-    "seals in the age format instead: unreadable without the key, any change found, and\n"
-    "`age -d` opens it too. Decrypt opens a sealed block whatever the setting.\n"
-    "\n"
-    "Exit status:\n"
-    "  0  done, or handed to the running Hushpad\n"
-    "  1  no display; or the running Hushpad could not be reached or refused the\n"
-    "     command (while one of its dialogs is open)\n"
-    "  2  unknown option or argument\n";
+// TRANSLATORS: hushpad --help. The options stay as they are; keep each line within 80
+// characters and the descriptions in their column.
+constexpr char HELP[] =
+    N_("Usage: hushpad [--encrypt | --decrypt | --show | --quit]\n"
+       "\n"
+       "Scrambles and unscrambles text on its way through the clipboard. One Hushpad runs\n"
+       "in a desktop session; a second start hands its command to the running one and ends.\n"
+       "\n"
+       "  (none)     start Hushpad, or show and raise the running one's window\n"
+       "  --encrypt  in the running Hushpad, Encrypt from the tray menu: scramble the text\n"
+       "             box and put the result on the clipboard (starts Hushpad if none runs)\n"
+       "  --decrypt  the same with Decrypt\n"
+       "  --show     the same as a start without options\n"
+       "  --quit     end the running Hushpad, as its tray menu's Exit does\n"
+       "  --help     show this help and exit\n"
+       "  --version  show the version and exit\n"
+       "\n"
+       "Two ways to protect text. The classic scramble, the default, keeps casual readers\n"
+       "out and nothing more: it keeps the text's length and layout, and a few messages\n"
+       "under one key, or one known plain text, give them all and the key away. With\n"
+       "\"Seal with the key as a passphrase (age format)\" ticked in Change Key, Encrypt\n"
+       "seals in the age format instead: unreadable without the key, any change found, and\n"
+       "`age -d` opens it too. Decrypt opens a sealed block whatever the setting.\n"
+       "\n"
+       "Exit status:\n"
+       "  0  done, or handed to the running Hushpad\n"
+       "  1  no display; or the running Hushpad could not be reached or refused the\n"
+       "     command (while one of its dialogs is open)\n"
+       "  2  unknown option or argument\n");
 
 // What the user gave, as it goes into a one-line message: control characters (a line break, a
 // terminal escape) are shown as \xNN.
@@ -62,25 +66,28 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             return {option->request, {}, {}};
         if (option) {
             if (!actionOption.empty() && actionOption != option->name)
-                return Problem(std::string(actionOption) + " and " + std::string(option->name) +
-                               " cannot go together");
+                // TRANSLATORS: %s and %s are options, --encrypt and --quit.
+                return Problem(Format(Tr("%s and %s cannot go together"),
+                                      std::string(actionOption).c_str(),
+                                      std::string(option->name).c_str()));
             actionOption = option->name;
             commandLine.action = option->action;
         } else if (argument.starts_with("-")) {
-            return Problem("unknown option " + Quoted(argument));
+            return Problem(Format(Tr("unknown option %s"), Quoted(argument).c_str()));
         } else {
-            return Problem("unexpected argument " + Quoted(argument) + " (Hushpad opens no files)");
+            return Problem(Format(Tr("unexpected argument %s (Hushpad opens no files)"),
+                                  Quoted(argument).c_str()));
         }
     }
     return commandLine;
 }
 
 std::string_view UsageLine() {
-    return USAGE;
+    return Tr(USAGE);
 }
 
 std::string_view HelpText() {
-    return HELP;
+    return Tr(HELP);
 }
 
 std::string VersionText() {

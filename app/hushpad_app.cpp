@@ -1,6 +1,7 @@
 #include "app/hushpad_app.h"
 
 #include "common/facts.h"
+#include "common/translation.h"
 #include "res/resource.h"
 #include "ui/hushpad_dlg.h"
 
@@ -54,7 +55,7 @@ BOOL CHushpadApp::InitInstance() {
 BOOL CHushpadApp::CanRunAppAction(const CString& action, CString& whyNot) {
     const AppAction* known = FindAction(action);
     if (!known) {
-        whyNot = "Hushpad has no action '" + action.Str() + "'";
+        whyNot = Format(Tr("Hushpad has no action '%s'"), action.Str().c_str());
         return FALSE;
     }
     // Building the window waits only on the user: the start-up Quick Help, or the keyring's
@@ -63,11 +64,11 @@ BOOL CHushpadApp::CanRunAppAction(const CString& action, CString& whyNot) {
     const bool dialogOpen =
         m_bStarting || (m_pMainWnd && !static_cast<CHushpadDlg*>(m_pMainWnd)->m_bReady);
     if (known->onlyWhenReady && dialogOpen) {
-        whyNot = "a dialog is open in Hushpad; close it and try again";
+        whyNot = Tr("a dialog is open in Hushpad; close it and try again");
         return FALSE;
     }
     if (!m_bStarting && !m_pMainWnd) {
-        whyNot = "Hushpad is ending";
+        whyNot = Tr("Hushpad is ending");
         return FALSE;
     }
     return TRUE;
@@ -83,10 +84,11 @@ BOOL CHushpadApp::OnAppAction(const CString& action, CString& strNote) {
     // user was told of in a message box, which told the asker too.
     switch (m_pMainWnd->SendMessage(WM_COMMAND, FindAction(action)->command, 0)) {
     case COMMAND_REFUSED:
-        strNote = "Hushpad refused it; its window says why";
+        strNote = Tr("Hushpad refused it; its window says why");
         return FALSE;
     case COMMAND_NOTHING_TO_DO:
-        strNote = "the text box is empty: there is nothing to " + action.Str();
+        strNote = action == "encrypt" ? Tr("the text box is empty: there is nothing to encrypt")
+                                      : Tr("the text box is empty: there is nothing to decrypt");
         return TRUE;
     case COMMAND_STARTED:
         // Held: its asker hears when the work on the worker ends.

@@ -1,11 +1,15 @@
 #include "app/command_line.h"
 #include "app/hushpad_app.h"
+#include "common/translation.h"
 #include "platform/app.h"
 #include "res/resources.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Before anything is said: --help and the command line's problems are told in the user's
+    // language too.
+    StartTranslations();
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     switch (commandLine.request) {
     case StartRequest::Help:

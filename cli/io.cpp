@@ -1,6 +1,7 @@
 #include "cli/io.h"
 
 #include "common/controls_shown.h"
+#include "common/translation.h"
 #include "platform/keyring/keyring.h"
 #include "platform/store/posix_io.h"
 #include "seal/age.h"
@@ -30,7 +31,8 @@ std::string SystemReason(int error) {
 
 void WriteOutput(const Streams& streams, std::string_view bytes) {
     if (const int error = layer::store::WriteAll(streams.out, bytes); error != 0) {
-        Fail(EXIT_IO_ERROR, "cannot write to standard output: " + SystemReason(error));
+        Fail(EXIT_IO_ERROR,
+             Format(Tr("cannot write to standard output: %s"), SystemReason(error).c_str()));
     }
 }
 
@@ -38,7 +40,8 @@ void WriteOutput(const Streams& streams, std::string_view bytes) {
 void FinishOutput(const Streams& streams) {
     const int duplicate = dup(streams.out);
     if (duplicate >= 0 && close(duplicate) != 0) {
-        Fail(EXIT_IO_ERROR, "cannot write to standard output: " + SystemReason(errno));
+        Fail(EXIT_IO_ERROR,
+             Format(Tr("cannot write to standard output: %s"), SystemReason(errno).c_str()));
     }
 }
 
@@ -51,7 +54,8 @@ void WriteAndWipe(const Streams& streams, std::string& bytes) {
 std::string_view ReadBlock(const Streams& streams, std::vector<char>& buffer) {
     const ssize_t got = layer::store::ReadSome(streams.in, buffer.data(), buffer.size());
     if (got < 0) {
-        Fail(EXIT_IO_ERROR, "cannot read standard input: " + SystemReason(errno));
+        Fail(EXIT_IO_ERROR,
+             Format(Tr("cannot read standard input: %s"), SystemReason(errno).c_str()));
     }
     return {buffer.data(), static_cast<std::size_t>(got)};
 }
@@ -73,15 +77,27 @@ void SealStream(const Streams& streams, seal::Sealer& sealer) {
     FinishOutput(streams);
 }
 
-WipedString ReadNamedFile(const std::string& path, std::string_view what) {
-    const auto cannotRead = [&path, what](int error) {
-        Fail(EXIT_IO_ERROR,
-             "cannot read " + std::string(what) + " '" + path + "': " + SystemReason(error));
+WipedString ReadNamedFile(const std::string& path, FileKind kind) {
+    const auto cannotRead = [&path, kind](int error) {
+        // TRANSLATORS: %s is the file's name, %s the system's reason.
+        const char* format = kind == FileKind::Key ? Tr("cannot read key file '%s': %s")
+                             : kind == FileKind::Recipients
+                                 ? Tr("cannot read recipients file '%s': %s")
+                                 : Tr("cannot read identity file '%s': %s");
+        Fail(EXIT_IO_ERROR, Format(format, path.c_str(), SystemReason(error).c_str()));
     };
-    const auto tooLarge = [&path, what] {
-        Fail(EXIT_IO_ERROR, std::string(what) + " '" + path + "' is larger than " +
-                                std::to_string(MAX_KEY_FILE_SIZE >> 20) + " MiB, the most a " +
-                                std::string(what) + " may hold");
+    const auto tooLarge = [&path, kind] {
+        // TRANSLATORS: %s is the file's name, %d its largest size in MiB.
+        const char* format =
+            kind == FileKind::Key
+                ? Tr("key file '%s' is larger than %d MiB, the most a key file may hold")
+            : kind == FileKind::Recipients
+                ? Tr("recipients file '%s' is larger than %d MiB, the most a recipients "
+                     "file may hold")
+                : Tr("identity file '%s' is larger than %d MiB, the most an identity file "
+                     "may hold");
+        Fail(EXIT_IO_ERROR,
+             Format(format, path.c_str(), static_cast<int>(MAX_KEY_FILE_SIZE >> 20)));
     };
     const layer::store::FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) {
@@ -107,9 +123,13 @@ WipedString ReadNamedFile(const std::string& path, std::string_view what) {
 }
 
 void SayWaitingForKeyring(const Streams& streams) {
-    Say(streams.err, "waiting for the desktop keyring to be unlocked (answer its prompt; at most " +
-                         std::to_string(layer::keyring::ANSWER_DEADLINE_SECONDS / 60) +
-                         " minutes)");
+    const int minutes = layer::keyring::ANSWER_DEADLINE_SECONDS / 60;
+    Say(streams.err, Format(TrPlural("waiting for the desktop keyring to be unlocked (answer its "
+                                     "prompt; at most %d minute)",
+                                     "waiting for the desktop keyring to be unlocked (answer its "
+                                     "prompt; at most %d minutes)",
+                                     static_cast<unsigned long>(minutes)),
+                            minutes));
 }
 
 } // namespace cli

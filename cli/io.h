@@ -63,10 +63,13 @@ std::string_view ReadBlock(const Streams& streams, std::vector<char>& buffer);
 // goes out and is wiped, and the input's buffer with it.
 void SealStream(const Streams& streams, seal::Sealer& sealer);
 
+// What a file named on the command line is for, which its messages say.
+enum class FileKind { Key, Recipients, Identity };
+
 // A file named on the command line, whole, every byte as stored, in a string that wipes it (a key
-// file, an identity file); `what` names it in the message (exit status 1) when it cannot be read
-// or holds more than MAX_KEY_FILE_SIZE: "key file".
-WipedString ReadNamedFile(const std::string& path, std::string_view what);
+// file, an identity file); the message (exit status 1) when it cannot be read or holds more than
+// MAX_KEY_FILE_SIZE says what kind of file it is.
+WipedString ReadNamedFile(const std::string& path, FileKind kind);
 
 // Said once when the desktop keyring must be unlocked first: its prompt may wait on the person
 // for minutes.

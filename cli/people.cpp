@@ -1,5 +1,6 @@
 #include "cli/people.h"
 
+#include "common/translation.h"
 #include "platform/keyring/keyring.h"
 #include "platform/store/posix_io.h"
 #include "seal/age.h"
@@ -24,8 +25,8 @@ void AddOnce(std::vector<seal::Recipient>& recipients, seal::Recipient recipient
 }
 
 // Where to make a new identity when Hushpad keeps none: its window, or this filter.
-constexpr char MAKE_ONE[] = "make one in Hushpad (Key..., then Recipients..., then Create), or "
-                            "import your own there";
+constexpr char MAKE_ONE[] = N_("make one in Hushpad (Key..., then Recipients..., then Create), "
+                               "or import your own there");
 
 } // namespace
 
@@ -35,20 +36,22 @@ std::vector<seal::Recipient> RecipientsOf(const std::vector<std::string>& given,
     for (const std::string& line : given) {
         seal::RecipientParse parse = seal::ParseRecipient(line);
         if (!parse.recipient) {
-            Fail(EXIT_NO_VALID_KEY,
-                 "--to '" + line + "' is not a public key to seal to: " + parse.problem);
+            // TRANSLATORS: %s is what was given, %s what is wrong with it.
+            Fail(EXIT_NO_VALID_KEY, Format(Tr("--to '%s' is not a public key to seal to: %s"),
+                                           line.c_str(), parse.problem.c_str()));
         }
         AddOnce(recipients, std::move(*parse.recipient));
     }
     for (const std::string& path : files) {
         const std::vector<seal::RecipientsLine> lines =
-            seal::ParseRecipientsFile(ReadNamedFile(path, "recipients file").View());
+            seal::ParseRecipientsFile(ReadNamedFile(path, FileKind::Recipients).View());
         std::size_t found = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].kind == seal::LineKind::NotUnderstood) {
-                Fail(EXIT_NO_VALID_KEY,
-                     "the recipients file '" + path + "', line " + std::to_string(i + 1) +
-                         ", is not a public key to seal to: " + lines[i].problem);
+                // TRANSLATORS: %s is the file, %zu the line's number, %s what is wrong.
+                Fail(EXIT_NO_VALID_KEY, Format(Tr("the recipients file '%s', line %zu, is not a "
+                                                  "public key to seal to: %s"),
+                                               path.c_str(), i + 1, lines[i].problem.c_str()));
             }
             if (lines[i].kind == seal::LineKind::Recipient) {
                 AddOnce(recipients, lines[i].recipient);
@@ -56,7 +59,8 @@ std::vector<seal::Recipient> RecipientsOf(const std::vector<std::string>& given,
             }
         }
         if (found == 0) {
-            Fail(EXIT_NO_VALID_KEY, "the recipients file '" + path + "' holds no public key");
+            Fail(EXIT_NO_VALID_KEY,
+                 Format(Tr("the recipients file '%s' holds no public key"), path.c_str()));
         }
     }
     return recipients;
@@ -65,11 +69,12 @@ std::vector<seal::Recipient> RecipientsOf(const std::vector<std::string>& given,
 std::vector<seal::Identity> IdentitiesIn(const std::vector<std::string>& files) {
     std::vector<seal::Identity> identities;
     for (const std::string& path : files) {
-        const WipedString text = ReadNamedFile(path, "identity file");
+        const WipedString text = ReadNamedFile(path, FileKind::Identity);
         seal::IdentityFile file = seal::ParseIdentityFile(text.View());
         if (!file.problem.empty()) {
-            Fail(EXIT_NO_VALID_KEY,
-                 "the identity file '" + path + "' cannot be used: " + file.problem);
+            // TRANSLATORS: %s is the file, %s what is wrong with it.
+            Fail(EXIT_NO_VALID_KEY, Format(Tr("the identity file '%s' cannot be used: %s"),
+                                           path.c_str(), file.problem.c_str()));
         }
         for (seal::Identity& identity : file.identities)
             identities.push_back(std::move(identity));
@@ -81,18 +86,22 @@ seal::Identity KeptIdentity(const Streams& streams, std::string_view otherWay) {
     const layer::keyring::IdentityAnswer kept =
         layer::keyring::ReadIdentity([&streams] { SayWaitingForKeyring(streams); });
     if (!kept.done) {
-        Fail(EXIT_NO_VALID_KEY,
-             "your identity could not be read from the desktop keyring: " + kept.reason +
-                 "; unlock the keyring and run again" + std::string(otherWay));
+        // TRANSLATORS: %s says why the keyring did not give it; %s is empty or ", or give
+        // --identity FILE".
+        Fail(EXIT_NO_VALID_KEY, Format(Tr("your identity could not be read from the desktop "
+                                          "keyring: %s; unlock the keyring and run again%s"),
+                                       kept.reason.c_str(), std::string(otherWay).c_str()));
     }
     if (!kept.found) {
-        Fail(EXIT_NO_VALID_KEY, std::string("no identity is kept in the desktop keyring; ") +
-                                    MAKE_ONE + std::string(otherWay));
+        // TRANSLATORS: %s is how to make one, %s empty or ", or give --identity FILE".
+        Fail(EXIT_NO_VALID_KEY, Format(Tr("no identity is kept in the desktop keyring; %s%s"),
+                                       Tr(MAKE_ONE), std::string(otherWay).c_str()));
     }
     seal::IdentityParse parse = seal::ParseIdentity(kept.identity.View());
     if (!parse.identity) {
-        Fail(EXIT_NO_VALID_KEY,
-             "the identity kept in the desktop keyring is not an age secret key: " + parse.problem);
+        Fail(EXIT_NO_VALID_KEY, Format(Tr("the identity kept in the desktop keyring is not an age "
+                                          "secret key: %s"),
+                                       parse.problem.c_str()));
     }
     return std::move(*parse.identity);
 }
@@ -100,6 +109,7 @@ seal::Identity KeptIdentity(const Streams& streams, std::string_view otherWay) {
 void WriteNewIdentity(const Streams& streams, const std::optional<std::string>& file) {
     const seal::Identity identity = seal::Identity::Generate();
     const seal::crypto::SecretBytes text = seal::KeygenText(identity, std::time(nullptr));
+    // As age-keygen says it, which scripts read: not translated.
     const std::string publicKey = "Public key: " + seal::FormatRecipient(identity.PublicKey());
     if (!file) {
         struct stat info {};
@@ -108,7 +118,7 @@ void WriteNewIdentity(const Streams& streams, const std::optional<std::string>& 
         if (isatty(streams.out) == 0) {
             if (fstat(streams.out, &info) == 0 && S_ISREG(info.st_mode) &&
                 (info.st_mode & S_IROTH) != 0) {
-                Say(streams.err, "warning: writing a secret key to a file anyone may read");
+                Say(streams.err, Tr("warning: writing a secret key to a file anyone may read"));
             }
             layer::store::WriteAll(streams.err, publicKey + "\n");
         }
@@ -121,11 +131,12 @@ void WriteNewIdentity(const Streams& streams, const std::optional<std::string>& 
         open(file->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.Get() < 0) {
         const int error = errno;
-        Fail(EXIT_IO_ERROR, error == EEXIST ? "'" + *file +
-                                                  "' is there already: keygen does not write over "
-                                                  "it; give a new file name"
-                                            : "cannot write identity file '" + *file +
-                                                  "': " + SystemReason(error));
+        Fail(EXIT_IO_ERROR, error == EEXIST
+                                ? Format(Tr("'%s' is there already: keygen does not write over it; "
+                                            "give a new file name"),
+                                         file->c_str())
+                                : Format(Tr("cannot write identity file '%s': %s"), file->c_str(),
+                                         SystemReason(error).c_str()));
     }
     int error = layer::store::WriteAll(out.Get(), text.View());
     if (error == 0 && fsync(out.Get()) != 0)
@@ -135,7 +146,8 @@ void WriteNewIdentity(const Streams& streams, const std::optional<std::string>& 
     if (error != 0) {
         // Half a key file is no key file; this one was made here.
         unlink(file->c_str());
-        Fail(EXIT_IO_ERROR, "cannot write identity file '" + *file + "': " + SystemReason(error));
+        Fail(EXIT_IO_ERROR, Format(Tr("cannot write identity file '%s': %s"), file->c_str(),
+                                   SystemReason(error).c_str()));
     }
     layer::store::WriteAll(streams.err, publicKey + "\n");
 }

@@ -3,6 +3,8 @@
 // names one of these takes it from here.
 #pragma once
 
+#include "common/translation.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
@@ -55,37 +57,40 @@ inline constexpr char SETTING_DECRYPTHOTKEY[] = "DecryptHotkey";
 // The start-up key; absent means the shipped default key. The program never writes it.
 inline constexpr char SETTING_DEFAULTKEY[] = "DefaultKey";
 
+// The texts below are in English, marked for the catalog; whoever shows one translates it (Tr).
+
 // What Encrypt and Decrypt answer when the key is too short, in the window and the filter.
-inline constexpr char NO_VALID_KEY_TO_ENCRYPT[] = "No valid key to encrypt with!";
-inline constexpr char NO_VALID_KEY_TO_DECRYPT[] = "No valid key to decrypt with!";
+inline constexpr char NO_VALID_KEY_TO_ENCRYPT[] = N_("No valid key to encrypt with!");
+inline constexpr char NO_VALID_KEY_TO_DECRYPT[] = N_("No valid key to decrypt with!");
 
 // Why sealing in the age format refuses the shipped key, in the window and the filter.
 inline constexpr char SEAL_REFUSED_SHIPPED_KEY[] =
-    "The default key is known to everyone: enter a key of your own to seal.";
+    N_("The default key is known to everyone: enter a key of your own to seal.");
 
 // What Decrypt! answers when the text's sealed blocks are not exactly one whole block.
 inline constexpr char OPEN_SEVERAL_BLOCKS[] =
-    "The text holds more than one sealed block: decrypt them one at a time.";
+    N_("The text holds more than one sealed block: decrypt them one at a time.");
 inline constexpr char OPEN_INCOMPLETE_BLOCK[] =
-    "The sealed block is incomplete: its BEGIN or END line is missing.";
+    N_("The sealed block is incomplete: its BEGIN or END line is missing.");
 
 // What Encrypt and Decrypt answer while a text is still being sealed or opened, off the
 // window's thread: one at a time, and the box must not change under it.
 inline constexpr char STILL_SEALING[] =
-    "Hushpad is still sealing a text. Wait until it is done, or cancel it with the Cancel button "
-    "in its window.";
+    N_("Hushpad is still sealing a text. Wait until it is done, or cancel it with the Cancel "
+       "button in its window.");
 inline constexpr char STILL_OPENING[] =
-    "Hushpad is still opening a sealed text. Wait until it is done, or cancel it with the Cancel "
-    "button in its window.";
+    N_("Hushpad is still opening a sealed text. Wait until it is done, or cancel it with the "
+       "Cancel button in its window.");
 // What Encrypt! answers when it is to seal to people and the list of them is empty.
 inline constexpr char NOBODY_TO_SEAL_TO[] =
-    "There is nobody to seal to: add the people you seal to with Key..., then Recipients... and "
-    "Add..., or untick \"Seal to these people instead of the key\" there to seal with the key.";
+    N_("There is nobody to seal to: add the people you seal to with Key..., then Recipients... "
+       "and Add..., or untick \"Seal to these people instead of the key\" there to seal with the "
+       "key.");
 
 // What the asker of a command hears when the user said No to opening a text of much work, or
 // cancelled the work.
-inline constexpr char OPENING_DECLINED[] = "the text was not opened: you chose not to";
-inline constexpr char WORK_CANCELLED[] = "cancelled: nothing was changed";
+inline constexpr char OPENING_DECLINED[] = N_("the text was not opened: you chose not to");
+inline constexpr char WORK_CANCELLED[] = N_("cancelled: nothing was changed");
 
 // The project's page. The domain is reserved for examples, so it can never lead to someone
 // else's site.

@@ -23,6 +23,9 @@ struct ControlTemplate {
     UINT icon = 0; // static icons (SS_ICON): the icon resource drawn
 };
 
+// The caption and the controls' texts are in English, marked for the catalog (N_); the layer
+// shows them translated. A template for one language ("de") lays out the same dialog with the
+// same controls where its texts need other room; the one without a language is for all others.
 struct DialogTemplate {
     UINT id;
     const char* caption;
@@ -32,6 +35,7 @@ struct DialogTemplate {
     int fontPoints;
     int fontWeight;
     std::vector<ControlTemplate> controls; // template order, which is the tab order
+    const char* language = nullptr;
 };
 
 struct StringResource {

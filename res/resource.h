@@ -63,9 +63,11 @@ inline constexpr int IDC_RECIPIENTNAME = 3110;
 inline constexpr int IDC_RECIPIENTKEY = 3111;
 inline constexpr int IDC_IDENTITYTEXT = 3112;
 
-// Controls of the About dialog; " I Disagree" is also the dialog's result.
+// Controls of the About dialog; " I Disagree" is also the dialog's result. The version line
+// and the web page's button get their values as the dialog opens.
 inline constexpr int IDC_WEBLINK = 105;
 inline constexpr int IDC_DISAGREE = 302;
+inline constexpr int IDC_VERSION = 303;
 
 // Commands of the tray menu and the system menu.
 inline constexpr int ID_TRAY_ENCRYPT = 600;

@@ -1,5 +1,6 @@
 #include "seal/age.h"
 
+#include "common/translation.h"
 #include "seal/base64.h"
 #include "seal/payload.h"
 #include "seal/stanzas.h"
@@ -56,6 +57,11 @@ crypto::Key16 NewFileKey() {
     crypto::Key16 fileKey;
     crypto::RandomBytes(fileKey.bytes.data(), fileKey.bytes.size());
     return fileKey;
+}
+
+std::string ChunkDoesNotVerify(std::uint64_t chunk) {
+    // TRANSLATORS: %llu is the chunk's number, counted from 0.
+    return Format(Tr("chunk %llu does not verify"), static_cast<unsigned long long>(chunk));
 }
 
 } // namespace
@@ -236,11 +242,13 @@ bool Opener::ReadBinary(std::string_view bytes, std::string& out) {
                        ? m_firstLineEnd + 1
                        : std::min(m_binary.size(), VERSION_PREFIX.size())));
             if (early.status == HeaderStatus::NotAge)
-                return Fail(Problem::Damaged, "this is not an age text");
+                return Fail(Problem::Damaged, Tr("this is not an age text"));
             if (early.status == HeaderStatus::UnsupportedVersion)
-                return Fail(Problem::Unsupported, "it is sealed in an age version other than v1");
+                return Fail(Problem::Unsupported,
+                            Tr("it is sealed in an age version other than v1"));
             if (m_binary.size() > HEADER_LIMIT)
-                return Fail(Problem::Damaged, "the header is larger than any this program reads");
+                return Fail(Problem::Damaged,
+                            Tr("the header is larger than any this program reads"));
             return true;
         }
         const HeaderParse parse = ParseHeader(m_binary);
@@ -250,13 +258,13 @@ bool Opener::ReadBinary(std::string_view bytes, std::string& out) {
         case HeaderStatus::NeedMore:
             return true;
         case HeaderStatus::NotAge:
-            return Fail(Problem::Damaged, "this is not an age text");
+            return Fail(Problem::Damaged, Tr("this is not an age text"));
         case HeaderStatus::UnsupportedVersion:
-            return Fail(Problem::Unsupported, "it is sealed in an age version other than v1");
+            return Fail(Problem::Unsupported, Tr("it is sealed in an age version other than v1"));
         case HeaderStatus::Malformed:
             return Fail(Problem::Damaged, parse.problem);
         case HeaderStatus::TooLarge:
-            return Fail(Problem::Damaged, "the header is larger than any this program reads");
+            return Fail(Problem::Damaged, Tr("the header is larger than any this program reads"));
         }
         if (!OpenHeader(parse.header))
             return false;
@@ -288,7 +296,7 @@ bool Opener::OpenHeader(const Header& header) {
     // A passphrase alone says who sealed the text only while no one else could have added a
     // recipient of their own.
     if (header.stanzas.size() != 1)
-        return Fail(Problem::Damaged, "a passphrase stanza must be the header's only stanza");
+        return Fail(Problem::Damaged, Tr("a passphrase stanza must be the header's only stanza"));
     return OpenWithPassphrase(header);
 }
 
@@ -296,23 +304,24 @@ bool Opener::OpenWithPassphrase(const Header& header) {
     const Stanza& scrypt = header.stanzas[0];
     const std::vector<std::string>& arguments = scrypt.arguments;
     if (arguments.size() != 3)
-        return Fail(Problem::Damaged, "the passphrase stanza does not have two arguments");
+        return Fail(Problem::Damaged, Tr("the passphrase stanza does not have two arguments"));
     const std::optional<std::string> salt = DecodeBase64(arguments[1], Padding::None);
     if (!salt || salt->size() != SALT_SIZE)
-        return Fail(Problem::Damaged, "the passphrase stanza's salt is malformed");
+        return Fail(Problem::Damaged, Tr("the passphrase stanza's salt is malformed"));
     const std::string& workFactorText = arguments[2];
     if (!IsDecimalWithoutLeadingZero(workFactorText))
-        return Fail(Problem::Damaged, "the passphrase stanza's work factor is malformed");
+        return Fail(Problem::Damaged, Tr("the passphrase stanza's work factor is malformed"));
     int workFactor = 0;
     const auto [end, error] = std::from_chars(
         workFactorText.data(), workFactorText.data() + workFactorText.size(), workFactor);
     if (error != std::errc() || workFactor > m_keys.maxWorkFactor)
+        // TRANSLATORS: %s is the text's work factor, %d the highest this program takes.
         return Fail(Problem::WorkFactorTooHigh,
-                    "its work factor " + workFactorText + " is above the " +
-                        std::to_string(m_keys.maxWorkFactor) + " this program allows",
+                    Format(Tr("its work factor %s is above the %d this program allows"),
+                           workFactorText.c_str(), m_keys.maxWorkFactor),
                     error == std::errc() ? workFactor : 0);
     if (scrypt.body.size() != SCRYPT_BODY_SIZE)
-        return Fail(Problem::Damaged, "the passphrase stanza's body is not 32 bytes");
+        return Fail(Problem::Damaged, Tr("the passphrase stanza's body is not 32 bytes"));
     m_header.withPassphrase = true;
     m_header.salt = *salt;
     m_header.workFactor = workFactor;
@@ -326,16 +335,16 @@ bool Opener::OpenWithPassphrase(const Header& header) {
     else if (m_keys.passphrase)
         wrapKey = WrapKey(m_keys.passphrase->View(), *salt, workFactor);
     else
-        return Fail(Problem::WrongKey, derived ? "the passphrase key given is for another text"
-                                               : "it is sealed with a passphrase, and none was "
-                                                 "given");
+        return Fail(Problem::WrongKey, derived ? Tr("the passphrase key given is for another text")
+                                               : Tr("it is sealed with a passphrase, and none was "
+                                                    "given"));
     std::string fileKey;
     if (!crypto::AeadOpen(wrapKey, crypto::AeadNonce{}, scrypt.body, fileKey))
-        return Fail(Problem::WrongKey, "the key does not open its passphrase stanza");
+        return Fail(Problem::WrongKey, Tr("the key does not open its passphrase stanza"));
     std::copy(fileKey.begin(), fileKey.end(), m_fileKey.bytes.begin());
     Wipe(fileKey);
     if (!crypto::EqualInConstantTime(HeaderMac(header.macInput, m_fileKey), header.mac))
-        return Fail(Problem::Damaged, "the header's MAC does not match");
+        return Fail(Problem::Damaged, Tr("the header's MAC does not match"));
     return true;
 }
 
@@ -347,8 +356,10 @@ bool Opener::OpenWithIdentities(const Header& header) {
         if (types.find(type) == std::string::npos)
             types += (types.empty() ? "" : ", ") + type;
     if (m_keys.identities.empty())
+        // TRANSLATORS: %s names the kinds of keys, "X25519, ssh-ed25519".
         return Fail(Problem::UnknownStanza,
-                    "it is sealed for recipients of type " + types + ", not with a passphrase");
+                    Format(Tr("it is sealed for recipients of type %s, not with a passphrase"),
+                           types.c_str()));
     // Stanzas of types no identity here has are someone else's; so is one that names another
     // key. One of an identity's type that is broken refuses the whole text.
     bool opened = false;
@@ -364,11 +375,16 @@ bool Opener::OpenWithIdentities(const Header& header) {
         if (opened)
             break;
     }
-    if (!opened)
-        return Fail(Problem::NotForThisKey, "none of its " + std::to_string(header.stanzas.size()) +
-                                                " recipients (" + types + ") is a key given here");
+    if (!opened) {
+        const std::size_t count = header.stanzas.size();
+        // TRANSLATORS: %zu is how many recipients the text has, %s their kinds of keys.
+        return Fail(Problem::NotForThisKey,
+                    Format(TrPlural("its %zu recipient (%s) is not a key given here",
+                                    "none of its %zu recipients (%s) is a key given here", count),
+                           count, types.c_str()));
+    }
     if (!crypto::EqualInConstantTime(HeaderMac(header.macInput, m_fileKey), header.mac))
-        return Fail(Problem::Damaged, "the header's MAC does not match");
+        return Fail(Problem::Damaged, Tr("the header's MAC does not match"));
     return true;
 }
 
@@ -378,8 +394,7 @@ bool Opener::OpenFullChunks(std::string& out) {
     while (m_binary.size() - at > SEALED_CHUNK_SIZE) {
         const std::string_view sealed = std::string_view(m_binary).substr(at, SEALED_CHUNK_SIZE);
         if (!OpenChunk(m_payloadKey, m_counter, false, sealed, out))
-            return Fail(Problem::Damaged,
-                        "chunk " + std::to_string(m_counter) + " does not verify");
+            return Fail(Problem::Damaged, ChunkDoesNotVerify(m_counter));
         ++m_counter;
         at += SEALED_CHUNK_SIZE;
     }
@@ -402,19 +417,19 @@ bool Opener::Finish(std::string& out) {
     }
     switch (m_state) {
     case State::Start:
-        return Fail(Problem::Damaged, "the text is empty");
+        return Fail(Problem::Damaged, Tr("the text is empty"));
     case State::Header: {
         const HeaderParse parse = ParseHeader(m_binary);
         if (parse.status == HeaderStatus::NotAge)
-            return Fail(Problem::Damaged, "this is not an age text");
+            return Fail(Problem::Damaged, Tr("this is not an age text"));
         if (parse.status == HeaderStatus::UnsupportedVersion)
-            return Fail(Problem::Unsupported, "it is sealed in an age version other than v1");
+            return Fail(Problem::Unsupported, Tr("it is sealed in an age version other than v1"));
         if (parse.status == HeaderStatus::Malformed)
             return Fail(Problem::Damaged, parse.problem);
-        return Fail(Problem::Damaged, "the text ends inside its header");
+        return Fail(Problem::Damaged, Tr("the text ends inside its header"));
     }
     case State::Nonce:
-        return Fail(Problem::Damaged, "the text ends before its payload");
+        return Fail(Problem::Damaged, Tr("the text ends before its payload"));
     case State::Chunks:
     case State::HeaderRead:
     case State::Failed:
@@ -425,7 +440,7 @@ bool Opener::Finish(std::string& out) {
     if (OpenChunk(m_payloadKey, m_counter, true, sealed, last)) {
         if (last.empty() && m_counter > 0) {
             Wipe(last);
-            return Fail(Problem::Damaged, "its last chunk is empty");
+            return Fail(Problem::Damaged, Tr("its last chunk is empty"));
         }
         out += last;
         Wipe(last);
@@ -438,32 +453,32 @@ bool Opener::Finish(std::string& out) {
     if (sealed.size() == SEALED_CHUNK_SIZE &&
         OpenChunk(m_payloadKey, m_counter, false, sealed, last)) {
         Wipe(last);
-        return Fail(Problem::Damaged, "the text is cut short: its last chunk is missing");
+        return Fail(Problem::Damaged, Tr("the text is cut short: its last chunk is missing"));
     }
     if (sealed.empty())
-        return Fail(Problem::Damaged, "the text is cut short: its last chunk is missing");
-    return Fail(Problem::Damaged, "chunk " + std::to_string(m_counter) + " does not verify");
+        return Fail(Problem::Damaged, Tr("the text is cut short: its last chunk is missing"));
+    return Fail(Problem::Damaged, ChunkDoesNotVerify(m_counter));
 }
 
 std::string_view ProblemText(Problem problem) {
     switch (problem) {
     case Problem::WrongKey:
-        return "This key does not open the sealed text.";
+        return Tr("This key does not open the sealed text.");
     case Problem::Damaged:
-        return "The sealed text is damaged or was changed, so it does not open.";
+        return Tr("The sealed text is damaged or was changed, so it does not open.");
     case Problem::UnknownStanza:
-        return "The sealed text is locked for a recipient's key, not with a passphrase, so no "
-               "key typed here opens it.";
+        return Tr("The sealed text is locked for a recipient's key, not with a passphrase, so no "
+                  "key typed here opens it.");
     case Problem::WorkFactorTooHigh:
-        return "The sealed text asks for more work to open than the 2^22 allowed here: it would "
-               "keep the computer busy for minutes.";
+        return Tr("The sealed text asks for more work to open than the 2^22 allowed here: it "
+                  "would keep the computer busy for minutes.");
     case Problem::Unsupported:
-        return "The sealed text is in a version of the age format that this program does not "
-               "read.";
+        return Tr("The sealed text is in a version of the age format that this program does not "
+                  "read.");
     case Problem::NotForThisKey:
-        return "This text was sealed for someone else's key.";
+        return Tr("This text was sealed for someone else's key.");
     }
-    return "The sealed text does not open.";
+    return Tr("The sealed text does not open.");
 }
 
 // ---- Whole texts -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "seal/armor.h"
 
+#include "common/translation.h"
 #include "seal/base64.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ bool ArmorReader::Append(std::string_view piece) {
     }
     // No line of the armor, its CR included, is longer than this.
     if (m_line.size() + piece.size() > LINE_COLUMNS + 1)
-        return Fail("an armor line is too long");
+        return Fail(Tr("an armor line is too long"));
     m_line.append(piece);
     return true;
 }
@@ -100,20 +101,20 @@ bool ArmorReader::TakeLine(std::string_view line, std::string& out) {
         }
         if (IsBlank(line))
             return true;
-        return Fail("the armor does not begin with its BEGIN line");
+        return Fail(Tr("the armor does not begin with its BEGIN line"));
     case State::Body: {
         if (line == ARMOR_END) {
             if (!m_anyBodyLine)
-                return Fail("the armor holds nothing");
+                return Fail(Tr("the armor holds nothing"));
             m_state = State::After;
             return true;
         }
         // Full lines of 64 columns; the last may be shorter, in groups of four with padding.
         if (line.empty() || line.size() > LINE_COLUMNS || line.size() % 4 != 0)
-            return Fail("an armor line is not of a length the armor allows");
+            return Fail(Tr("an armor line is not of a length the armor allows"));
         const std::optional<std::string> bytes = DecodeBase64(line, Padding::Padded);
         if (!bytes)
-            return Fail("an armor line is not canonical base64");
+            return Fail(Tr("an armor line is not canonical base64"));
         out += *bytes;
         m_anyBodyLine = true;
         if (line.size() < LINE_COLUMNS || line.back() == '=')
@@ -125,11 +126,11 @@ bool ArmorReader::TakeLine(std::string_view line, std::string& out) {
             m_state = State::After;
             return true;
         }
-        return Fail("the armor goes on after its last line, or has no END line");
+        return Fail(Tr("the armor goes on after its last line, or has no END line"));
     case State::After:
         if (IsBlank(line))
             return true;
-        return Fail("there is more than whitespace after the armor's END line");
+        return Fail(Tr("there is more than whitespace after the armor's END line"));
     case State::Failed:
         break;
     }
@@ -164,7 +165,8 @@ bool ArmorReader::Finish(std::string& out) {
             return false;
     }
     if (m_state != State::After)
-        return Fail(m_state == State::Before ? "there is no armor" : "the armor has no END line");
+        return Fail(m_state == State::Before ? Tr("there is no armor")
+                                             : Tr("the armor has no END line"));
     return true;
 }
 

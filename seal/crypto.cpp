@@ -1,4 +1,5 @@
 #include "seal/crypto.h"
+#include "common/translation.h"
 
 #include "seal/scrypt.h"
 
@@ -55,7 +56,7 @@ BigNum NumberOf(std::string_view bytes, bool secret) {
     BigNum number(secret ? BN_secure_new() : BN_new());
     if (!number || !BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()),
                               static_cast<int>(bytes.size()), number.get()))
-        throw CryptoError("out of memory for a number");
+        throw CryptoError(Tr("out of memory for a number"));
     return number;
 }
 
@@ -66,7 +67,7 @@ const unsigned char* Bytes(std::string_view text) {
 // OpenSSL counts in int: a larger piece would be cut short without a word.
 int IntSize(std::size_t size) {
     if (size > static_cast<std::size_t>(INT_MAX))
-        throw CryptoError("a piece too large for one cipher call");
+        throw CryptoError(Tr("a piece too large for one cipher call"));
     return static_cast<int>(size);
 }
 
@@ -74,7 +75,7 @@ CipherContext StartAead(const Key32& key, const AeadNonce& nonce, bool encrypt) 
     CipherContext context(EVP_CIPHER_CTX_new());
     if (!context || EVP_CipherInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr,
                                       key.bytes.data(), nonce.data(), encrypt ? 1 : 0) != 1)
-        throw CryptoError("ChaCha20-Poly1305 is not available");
+        throw CryptoError(Tr("ChaCha20-Poly1305 is not available"));
     return context;
 }
 
@@ -89,7 +90,7 @@ Pkey RawKey(int type, std::string_view bytes, bool isPrivate) {
     Pkey key(isPrivate ? EVP_PKEY_new_raw_private_key(type, nullptr, data, bytes.size())
                        : EVP_PKEY_new_raw_public_key(type, nullptr, data, bytes.size()));
     if (!key)
-        throw CryptoError("a raw key could not be made");
+        throw CryptoError(Tr("a raw key could not be made"));
     return key;
 }
 
@@ -99,7 +100,7 @@ std::string RawPublicKey(const Pkey& key) {
     if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(bytes.data()),
                                     &size) != 1 ||
         size != bytes.size())
-        throw CryptoError("a public key could not be had");
+        throw CryptoError(Tr("a public key could not be had"));
     return bytes;
 }
 
@@ -108,7 +109,7 @@ Pkey RsaKey(const RsaPublicNumbers& publicNumbers, const RsaPrivateNumbers* priv
     const std::unique_ptr<OSSL_PARAM_BLD, BigNumFree> builder(OSSL_PARAM_BLD_new());
     const std::unique_ptr<BN_CTX, BigNumFree> context(BN_CTX_new());
     if (!builder || !context)
-        throw CryptoError("out of memory for an RSA key");
+        throw CryptoError(Tr("out of memory for an RSA key"));
     const BigNum n = NumberOf(publicNumbers.n, false);
     const BigNum e = NumberOf(publicNumbers.e, false);
     bool built = OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) == 1 &&
@@ -149,7 +150,7 @@ Pkey RsaKey(const RsaPublicNumbers& publicNumbers, const RsaPrivateNumbers* priv
         EVP_PKEY_fromdata(keyContext.get(), &key,
                           privateNumbers ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
                           params.get()) != 1)
-        throw CryptoError("the RSA key could not be made from its numbers");
+        throw CryptoError(Tr("the RSA key could not be made from its numbers"));
     return Pkey(key);
 }
 
@@ -160,11 +161,11 @@ void SetOaep(EVP_PKEY_CTX* context, std::string_view label) {
         EVP_PKEY_CTX_set_rsa_oaep_md(context, EVP_sha256()) <= 0 ||
         EVP_PKEY_CTX_set_rsa_mgf1_md(context, EVP_sha256()) <= 0) {
         OPENSSL_free(labelCopy);
-        throw CryptoError("RSA-OAEP is not available");
+        throw CryptoError(Tr("RSA-OAEP is not available"));
     }
     if (EVP_PKEY_CTX_set0_rsa_oaep_label(context, labelCopy, IntSize(label.size())) <= 0) {
         OPENSSL_free(labelCopy);
-        throw CryptoError("RSA-OAEP is not available");
+        throw CryptoError(Tr("RSA-OAEP is not available"));
     }
 }
 
@@ -224,7 +225,7 @@ bool operator==(const SecretBytes& a, const SecretBytes& b) {
 
 void RandomBytes(unsigned char* out, std::size_t size) {
     if (RAND_bytes(out, IntSize(size)) != 1)
-        throw CryptoError("no random bytes from the system");
+        throw CryptoError(Tr("no random bytes from the system"));
 }
 
 Key32 Scrypt(std::string_view passphrase, std::string_view salt, int log2N, std::stop_token stop) {
@@ -240,7 +241,7 @@ Key32 HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view i
     const std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
     const std::unique_ptr<EVP_KDF_CTX, KdfFree> context(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr);
     if (!context)
-        throw CryptoError("HKDF is not available");
+        throw CryptoError(Tr("HKDF is not available"));
     char digest[] = "SHA256";
     OSSL_PARAM params[5];
     std::size_t count = 0;
@@ -256,7 +257,7 @@ Key32 HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view i
     params[count] = OSSL_PARAM_construct_end();
     Key32 key;
     if (EVP_KDF_derive(context.get(), key.bytes.data(), key.bytes.size(), params) != 1)
-        throw CryptoError("HKDF failed");
+        throw CryptoError(Tr("HKDF failed"));
     return key;
 }
 
@@ -266,7 +267,7 @@ Mac HmacSha256(const Key32& key, std::string_view data) {
     if (!HMAC(EVP_sha256(), key.bytes.data(), static_cast<int>(key.bytes.size()), Bytes(data),
               data.size(), mac.data(), &length) ||
         length != mac.size())
-        throw CryptoError("HMAC-SHA-256 failed");
+        throw CryptoError(Tr("HMAC-SHA-256 failed"));
     return mac;
 }
 
@@ -275,7 +276,7 @@ Digest32 Sha256(std::string_view data) {
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
         length != digest.size())
-        throw CryptoError("SHA-256 failed");
+        throw CryptoError(Tr("SHA-256 failed"));
     return digest;
 }
 
@@ -285,7 +286,7 @@ Key64 Sha512(std::string_view data) {
     if (EVP_Digest(data.data(), data.size(), digest.bytes.data(), &length, EVP_sha512(), nullptr) !=
             1 ||
         length != digest.bytes.size())
-        throw CryptoError("SHA-512 failed");
+        throw CryptoError(Tr("SHA-512 failed"));
     return digest;
 }
 
@@ -308,7 +309,7 @@ void AeadSeal(const Key32& key, const AeadNonce& nonce, std::string_view plainte
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, AEAD_TAG_SIZE,
                             at + plaintext.size()) != 1) {
         out.resize(start);
-        throw CryptoError("ChaCha20-Poly1305 failed");
+        throw CryptoError(Tr("ChaCha20-Poly1305 failed"));
     }
 }
 
@@ -320,7 +321,7 @@ bool AeadOpen(const Key32& key, const AeadNonce& nonce, std::string_view sealed,
     unsigned char tag[AEAD_TAG_SIZE];
     std::copy(sealed.end() - AEAD_TAG_SIZE, sealed.end(), tag);
     if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, AEAD_TAG_SIZE, tag) != 1)
-        throw CryptoError("ChaCha20-Poly1305 failed");
+        throw CryptoError(Tr("ChaCha20-Poly1305 failed"));
     const std::size_t start = out.size();
     out.resize(start + length);
     auto* const at = reinterpret_cast<unsigned char*>(out.data() + start);
@@ -344,13 +345,13 @@ std::string X25519PublicKey(const Key32& secret) {
 
 bool X25519(const Key32& scalar, std::string_view point, Key32& shared) {
     if (point.size() != X25519_SIZE)
-        throw CryptoError("an X25519 point is 32 bytes");
+        throw CryptoError(Tr("an X25519 point is 32 bytes"));
     const Pkey own = RawKey(EVP_PKEY_X25519, scalar.View(), true);
     const Pkey peer = RawKey(EVP_PKEY_X25519, point, false);
     const PkeyContext context(EVP_PKEY_CTX_new(own.get(), nullptr));
     if (!context || EVP_PKEY_derive_init(context.get()) != 1 ||
         EVP_PKEY_derive_set_peer(context.get(), peer.get()) != 1)
-        throw CryptoError("X25519 is not available");
+        throw CryptoError(Tr("X25519 is not available"));
     std::size_t size = shared.bytes.size();
     // Once the keys are set, OpenSSL refuses only a result of all zeros.
     if (EVP_PKEY_derive(context.get(), shared.bytes.data(), &size) != 1 ||
@@ -387,22 +388,22 @@ std::optional<std::string> Ed25519ToX25519PublicKey(std::string_view edwardsKey)
         numerator(BN_new()), denominator(BN_new()), u(BN_new());
     if (!context || !prime || !yNumber || !one || !numerator || !denominator || !u ||
         BN_set_word(prime.get(), 19) != 1 || BN_one(one.get()) != 1)
-        throw CryptoError("out of memory for a number");
+        throw CryptoError(Tr("out of memory for a number"));
     const BigNum twoTo255(BN_new());
     if (!twoTo255 || BN_lshift(twoTo255.get(), one.get(), 255) != 1 ||
         BN_sub(prime.get(), twoTo255.get(), prime.get()) != 1 ||
         BN_mod_add(numerator.get(), one.get(), yNumber.get(), prime.get(), context.get()) != 1 ||
         BN_mod_sub(denominator.get(), one.get(), yNumber.get(), prime.get(), context.get()) != 1)
-        throw CryptoError("the Ed25519 key could not be converted");
+        throw CryptoError(Tr("the Ed25519 key could not be converted"));
     if (BN_is_zero(denominator.get()))
         return std::nullopt;
     if (!BN_mod_inverse(denominator.get(), denominator.get(), prime.get(), context.get()) ||
         BN_mod_mul(u.get(), numerator.get(), denominator.get(), prime.get(), context.get()) != 1)
-        throw CryptoError("the Ed25519 key could not be converted");
+        throw CryptoError(Tr("the Ed25519 key could not be converted"));
     std::string out(X25519_SIZE, '\0');
     if (BN_bn2lebinpad(u.get(), reinterpret_cast<unsigned char*>(out.data()),
                        static_cast<int>(out.size())) != static_cast<int>(out.size()))
-        throw CryptoError("the Ed25519 key could not be converted");
+        throw CryptoError(Tr("the Ed25519 key could not be converted"));
     return out;
 }
 
@@ -415,15 +416,15 @@ std::string RsaOaepSeal(const RsaPublicNumbers& key, std::string_view label,
     const Pkey rsa = RsaKey(key, nullptr);
     const PkeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, rsa.get(), nullptr));
     if (!context || EVP_PKEY_encrypt_init(context.get()) != 1)
-        throw CryptoError("RSA-OAEP is not available");
+        throw CryptoError(Tr("RSA-OAEP is not available"));
     SetOaep(context.get(), label);
     std::size_t size = 0;
     if (EVP_PKEY_encrypt(context.get(), nullptr, &size, Bytes(plaintext), plaintext.size()) != 1)
-        throw CryptoError("RSA-OAEP failed");
+        throw CryptoError(Tr("RSA-OAEP failed"));
     std::string sealed(size, '\0');
     if (EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char*>(sealed.data()), &size,
                          Bytes(plaintext), plaintext.size()) != 1)
-        throw CryptoError("RSA-OAEP failed");
+        throw CryptoError(Tr("RSA-OAEP failed"));
     sealed.resize(size);
     return sealed;
 }
@@ -433,7 +434,7 @@ bool RsaOaepOpen(const RsaPrivateNumbers& key, std::string_view label, std::stri
     const Pkey rsa = RsaKey(key.publicNumbers, &key);
     const PkeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, rsa.get(), nullptr));
     if (!context || EVP_PKEY_decrypt_init(context.get()) != 1)
-        throw CryptoError("RSA-OAEP is not available");
+        throw CryptoError(Tr("RSA-OAEP is not available"));
     SetOaep(context.get(), label);
     std::size_t size = 0;
     if (EVP_PKEY_decrypt(context.get(), nullptr, &size, Bytes(sealed), sealed.size()) != 1)

@@ -1,5 +1,6 @@
 #include "seal/header.h"
 
+#include "common/translation.h"
 #include "seal/base64.h"
 
 #include <algorithm>
@@ -90,17 +91,18 @@ HeaderParse ParseHeader(std::string_view bytes) {
         const std::optional<std::string_view> line = lines.Next();
         if (!line) {
             if (lines.Rest().starts_with(MAC_MARK) && lines.Rest().size() > 4 + MAC_TEXT_SIZE)
-                return Fault(HeaderStatus::Malformed, "the header's MAC line is too long");
+                return Fault(HeaderStatus::Malformed, Tr("the header's MAC line is too long"));
             return Unfinished(bytes);
         }
         if (line->starts_with(MAC_MARK)) {
             if (header.stanzas.empty())
-                return Fault(HeaderStatus::Malformed, "the header has no recipient stanza");
+                return Fault(HeaderStatus::Malformed, Tr("the header has no recipient stanza"));
             if (line->size() != 4 + MAC_TEXT_SIZE || (*line)[3] != ' ')
-                return Fault(HeaderStatus::Malformed, "the header's MAC line is malformed");
+                return Fault(HeaderStatus::Malformed, Tr("the header's MAC line is malformed"));
             const std::optional<std::string> mac = DecodeBase64(line->substr(4), Padding::None);
             if (!mac || mac->size() != header.mac.size())
-                return Fault(HeaderStatus::Malformed, "the header's MAC is not canonical base64");
+                return Fault(HeaderStatus::Malformed,
+                             Tr("the header's MAC is not canonical base64"));
             std::copy(mac->begin(), mac->end(), header.mac.begin());
             const std::size_t macLineStart = lines.At() - line->size() - 1;
             header.macInput = std::string(bytes.substr(0, macLineStart + MAC_MARK.size()));
@@ -111,10 +113,11 @@ HeaderParse ParseHeader(std::string_view bytes) {
             return parse;
         }
         if (!line->starts_with(STANZA_MARK))
-            return Fault(HeaderStatus::Malformed, "a header line is neither a stanza nor the MAC");
+            return Fault(HeaderStatus::Malformed,
+                         Tr("a header line is neither a stanza nor the MAC"));
         std::optional<std::vector<std::string>> arguments = SplitArguments(*line);
         if (!arguments)
-            return Fault(HeaderStatus::Malformed, "a stanza's arguments are malformed");
+            return Fault(HeaderStatus::Malformed, Tr("a stanza's arguments are malformed"));
 
         // The body: full lines of 64 columns, ended by a shorter one, which may be empty.
         std::string bodyText;
@@ -122,11 +125,11 @@ HeaderParse ParseHeader(std::string_view bytes) {
             const std::optional<std::string_view> bodyLine = lines.Next();
             if (!bodyLine) {
                 if (lines.Rest().size() > BODY_COLUMNS)
-                    return Fault(HeaderStatus::Malformed, "a stanza's body line is too long");
+                    return Fault(HeaderStatus::Malformed, Tr("a stanza's body line is too long"));
                 return Unfinished(bytes);
             }
             if (bodyLine->size() > BODY_COLUMNS)
-                return Fault(HeaderStatus::Malformed, "a stanza's body line is too long");
+                return Fault(HeaderStatus::Malformed, Tr("a stanza's body line is too long"));
             bodyText += *bodyLine;
             if (bodyLine->size() < BODY_COLUMNS)
                 break;
@@ -135,7 +138,7 @@ HeaderParse ParseHeader(std::string_view bytes) {
         }
         std::optional<std::string> body = DecodeBase64(bodyText, Padding::None);
         if (!body)
-            return Fault(HeaderStatus::Malformed, "a stanza's body is not canonical base64");
+            return Fault(HeaderStatus::Malformed, Tr("a stanza's body is not canonical base64"));
         header.stanzas.push_back(Stanza{std::move(*arguments), std::move(*body)});
         if (lines.At() > HEADER_LIMIT)
             return Fault(HeaderStatus::TooLarge);

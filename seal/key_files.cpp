@@ -1,5 +1,6 @@
 #include "seal/key_files.h"
 
+#include "common/translation.h"
 #include "seal/armor.h"
 #include "seal/header.h"
 #include "seal/ssh_keys.h"
@@ -107,10 +108,10 @@ IdentityFile ParseIdentityFile(std::string_view text) {
     // What age looks at first: a key file of SSH, or a sealed file of identities.
     if (text.starts_with("-----BEGIN")) {
         if (!text.starts_with(ssh::PRIVATE_KEY_BEGIN)) {
-            file.problem = "it is a key in a PEM format other than OpenSSH's own; ssh-keygen -p "
-                           "-f FILE writes it in OpenSSH's format";
+            file.problem = Tr("it is a key in a PEM format other than OpenSSH's own; ssh-keygen -p "
+                              "-f FILE writes it in OpenSSH's format");
             if (text.starts_with(ARMOR_BEGIN))
-                file.problem = "it is a sealed identity file, which Hushpad does not open";
+                file.problem = Tr("it is a sealed identity file, which Hushpad does not open");
             return file;
         }
         IdentityParse parse = ssh::ParsePrivateKeyFile(text);
@@ -121,7 +122,7 @@ IdentityFile ParseIdentityFile(std::string_view text) {
         return file;
     }
     if (text.starts_with(VERSION_PREFIX)) {
-        file.problem = "it is a sealed identity file, which Hushpad does not open";
+        file.problem = Tr("it is a sealed identity file, which Hushpad does not open");
         return file;
     }
     std::size_t number = 0;
@@ -132,13 +133,14 @@ IdentityFile ParseIdentityFile(std::string_view text) {
         IdentityParse parse = ParseIdentity(line.text);
         if (!parse.identity) {
             file.identities.clear();
-            file.problem = "line " + std::to_string(number) + ": " + parse.problem;
+            // TRANSLATORS: %zu is the line's number, %s what is wrong with it.
+            file.problem = Format(Tr("line %zu: %s"), number, parse.problem.c_str());
             return file;
         }
         file.identities.push_back(std::move(*parse.identity));
     }
     if (file.identities.empty())
-        file.problem = "it holds no secret key (AGE-SECRET-KEY-1…)";
+        file.problem = Tr("it holds no secret key (AGE-SECRET-KEY-1…)");
     return file;
 }
 

@@ -1,5 +1,6 @@
 #include "seal/keys.h"
 
+#include "common/translation.h"
 #include "seal/base64.h"
 #include "seal/bech32.h"
 #include "seal/ssh_keys.h"
@@ -30,19 +31,33 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && Upper(text.substr(0, prefix.size())) == Upper(prefix);
 }
 
-std::string Bech32Problem(Bech32Fault fault, std::string_view what) {
+enum class KeyKind { Public, Secret };
+
+std::string Bech32Problem(Bech32Fault fault, KeyKind kind) {
+    const bool publicKey = kind == KeyKind::Public;
     switch (fault) {
     case Bech32Fault::WrongChecksum:
-        return "its checksum does not match: a character of the " + std::string(what) +
-               " is mistyped, missing or extra";
+        return publicKey ? Tr("its checksum does not match: a character of the age public key "
+                              "is mistyped, missing or extra")
+                         : Tr("its checksum does not match: a character of the age secret key "
+                              "is mistyped, missing or extra");
     case Bech32Fault::BadPadding:
-        return "the " + std::string(what) + " is damaged: it ends in bits of no byte";
+        return publicKey ? Tr("the age public key is damaged: it ends in bits of no byte")
+                         : Tr("the age secret key is damaged: it ends in bits of no byte");
     case Bech32Fault::NotBech32:
     case Bech32Fault::None:
         break;
     }
-    return "it is not an " + std::string(what) +
-           ": it has a character outside Bech32's alphabet, or both upper and lower case";
+    return publicKey ? Tr("it is not an age public key: it has a character outside Bech32's "
+                          "alphabet, or both upper and lower case")
+                     : Tr("it is not an age secret key: it has a character outside Bech32's "
+                          "alphabet, or both upper and lower case");
+}
+
+std::string NotAgeBech32(const std::string& type) {
+    // TRANSLATORS: %s is the Bech32 text's type, the part before its 1.
+    return Format(Tr("it is a Bech32 text of type \"%s\", not an age public key (age1…)"),
+                  type.c_str());
 }
 
 RecipientParse RecipientProblem(std::string problem) {
@@ -54,21 +69,22 @@ RecipientParse RecipientProblem(std::string problem) {
 RecipientParse ParseAgeRecipient(std::string_view line) {
     const Bech32Decoded decoded = DecodeBech32(line);
     if (decoded.fault != Bech32Fault::None)
-        return RecipientProblem(Bech32Problem(decoded.fault, "age public key"));
+        return RecipientProblem(Bech32Problem(decoded.fault, KeyKind::Public));
     const std::string& hrp = decoded.text.hrp;
     if (hrp != RECIPIENT_HRP) {
         // age1NAME1… is the public key of an age plugin's identity.
         if (hrp.starts_with(RECIPIENT_PREFIX))
-            return RecipientProblem("it is a key for the age plugin \"" + hrp.substr(4) +
-                                    "\", which Hushpad does not use");
-        return RecipientProblem("it is a Bech32 text of type \"" + hrp +
-                                "\", not an age public key (age1…)");
+            // TRANSLATORS: %s is the plugin's name.
+            return RecipientProblem(Format(Tr("it is a key for the age plugin \"%s\", which "
+                                              "Hushpad does not use"),
+                                           hrp.substr(4).c_str()));
+        return RecipientProblem(NotAgeBech32(hrp));
     }
     if (decoded.text.data.Size() != crypto::X25519_SIZE)
-        return RecipientProblem("it holds " + std::to_string(decoded.text.data.Size()) +
-                                " bytes, not the 32 of an age public key");
+        return RecipientProblem(Format(Tr("it holds %zu bytes, not the 32 of an age public key"),
+                                       decoded.text.data.Size()));
     if (crypto::IsLowOrder(decoded.text.data.View()))
-        return RecipientProblem("its key is no point that can be sealed to");
+        return RecipientProblem(Tr("its key is no point that can be sealed to"));
     RecipientParse parse;
     parse.recipient = Recipient{KeyType::X25519, std::string(decoded.text.data.View()), {}};
     return parse;
@@ -92,24 +108,24 @@ std::string FormatRecipient(const Recipient& recipient) {
 
 RecipientParse ParseRecipient(std::string_view line) {
     if (line.empty())
-        return RecipientProblem("the line is empty");
+        return RecipientProblem(Tr("the line is empty"));
     if (line.starts_with("ssh-") || line.starts_with("ecdsa-") || line.starts_with("sk-"))
         return ssh::ParsePublicKeyLine(line);
     if (line.starts_with(RECIPIENT_PREFIX))
         return ParseAgeRecipient(line);
     if (StartsWithIgnoringCase(line, IDENTITY_PREFIX))
-        return RecipientProblem("it is a secret key (AGE-SECRET-KEY-1…), which must stay with its "
-                                "owner: seal to its public key (age1…), which age-keygen -y shows");
+        return RecipientProblem(
+            Tr("it is a secret key (AGE-SECRET-KEY-1…), which must stay with its "
+               "owner: seal to its public key (age1…), which age-keygen -y shows"));
     if (StartsWithIgnoringCase(line, RECIPIENT_PREFIX))
-        return RecipientProblem("it is written in upper case: an age public key is age1… in "
-                                "lower case");
+        return RecipientProblem(Tr("it is written in upper case: an age public key is age1… in "
+                                   "lower case"));
     // Some other Bech32 text that checks, such as a key of another program.
     const Bech32Decoded decoded = DecodeBech32(line);
     if (decoded.fault == Bech32Fault::None)
-        return RecipientProblem("it is a Bech32 text of type \"" + decoded.text.hrp +
-                                "\", not an age public key (age1…)");
-    return RecipientProblem("it is neither an age public key (age1…) nor an SSH public key "
-                            "(ssh-ed25519 …, ssh-rsa …)");
+        return RecipientProblem(NotAgeBech32(decoded.text.hrp));
+    return RecipientProblem(Tr("it is neither an age public key (age1…) nor an SSH public key "
+                               "(ssh-ed25519 …, ssh-rsa …)"));
 }
 
 // ---- Identities ------------------------------------------------------------------------------
@@ -148,30 +164,32 @@ IdentityParse ParseIdentity(std::string_view line) {
     IdentityParse parse;
     if (!line.starts_with(IDENTITY_KIND)) {
         if (StartsWithIgnoringCase(line, IDENTITY_KIND))
-            parse.problem = "it is written in lower case: a secret key is AGE-SECRET-KEY-1… in "
-                            "upper case";
+            parse.problem = Tr("it is written in lower case: a secret key is AGE-SECRET-KEY-1… in "
+                               "upper case");
         else if (line.starts_with(PLUGIN_IDENTITY_KIND))
-            parse.problem = "it is the identity of an age plugin, which Hushpad does not use";
+            parse.problem = Tr("it is the identity of an age plugin, which Hushpad does not use");
         else if (line.starts_with(RECIPIENT_PREFIX))
-            parse.problem = "it is a public key (age1…), which seals but cannot open: the "
-                            "secret key is the AGE-SECRET-KEY-1… line";
+            parse.problem = Tr("it is a public key (age1…), which seals but cannot open: the "
+                               "secret key is the AGE-SECRET-KEY-1… line");
         else
-            parse.problem = "it is not an age secret key (AGE-SECRET-KEY-1…)";
+            parse.problem = Tr("it is not an age secret key (AGE-SECRET-KEY-1…)");
         return parse;
     }
     const Bech32Decoded decoded = DecodeBech32(line);
     if (decoded.fault != Bech32Fault::None) {
-        parse.problem = Bech32Problem(decoded.fault, "age secret key");
+        parse.problem = Bech32Problem(decoded.fault, KeyKind::Secret);
         return parse;
     }
     if (decoded.text.hrp != IDENTITY_HRP) {
-        parse.problem = "it is a secret key of another kind (" + Upper(decoded.text.hrp) +
-                        "1…), which Hushpad does not use";
+        // TRANSLATORS: %s is the start of the key, "AGE-PLUGIN-YUBIKEY-".
+        parse.problem = Format(Tr("it is a secret key of another kind (%s1…), which Hushpad does "
+                                  "not use"),
+                               Upper(decoded.text.hrp).c_str());
         return parse;
     }
     if (decoded.text.data.Size() != crypto::X25519_SIZE) {
-        parse.problem = "it holds " + std::to_string(decoded.text.data.Size()) +
-                        " bytes, not the 32 of an age secret key";
+        parse.problem = Format(Tr("it holds %zu bytes, not the 32 of an age secret key"),
+                               decoded.text.data.Size());
         return parse;
     }
     crypto::Key32 secret;

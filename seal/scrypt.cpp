@@ -1,5 +1,6 @@
 #include "seal/scrypt.h"
 
+#include "common/translation.h"
 #include "seal/crypto.h"
 
 #include <openssl/evp.h>
@@ -51,7 +52,7 @@ class SecretWords {
 public:
     explicit SecretWords(std::size_t count) : m_words(new (std::nothrow) std::uint32_t[count]) {
         if (!m_words)
-            throw CryptoError("not enough memory for scrypt");
+            throw CryptoError(Tr("not enough memory for scrypt"));
     }
     ~SecretWords() { Cleanse(m_words.get(), m_written * sizeof(std::uint32_t)); }
     SecretWords(const SecretWords&) = delete;

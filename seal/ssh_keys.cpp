@@ -1,5 +1,6 @@
 #include "seal/ssh_keys.h"
 
+#include "common/translation.h"
 #include "seal/base64.h"
 
 #include <cstdint>
@@ -11,6 +12,13 @@ namespace {
 constexpr std::string_view PRIVATE_KEY_MAGIC{"openssh-key-v1\0", 15};
 // The private part is padded to this when it is not encrypted.
 constexpr std::size_t UNENCRYPTED_BLOCK_SIZE = 8;
+
+std::string NotASealingType(std::string_view type) {
+    // TRANSLATORS: %s is the key's type, ssh-dss or ecdsa-sha2-nistp256.
+    return Format(Tr("it is an SSH key of type %s; Hushpad seals to ssh-ed25519 and ssh-rsa keys "
+                     "only"),
+                  std::string(type).c_str());
+}
 
 // Reads SSH's wire form: 32-bit lengths and numbers, big-endian, and strings behind them.
 class WireReader {
@@ -85,14 +93,14 @@ std::optional<PublicKeyParts> ParsePublicKey(std::string_view wire, std::string&
     WireReader reader(wire);
     std::string_view type;
     if (!reader.String(type)) {
-        problem = "its key is damaged: it does not begin with its type";
+        problem = Tr("its key is damaged: it does not begin with its type");
         return std::nullopt;
     }
     PublicKeyParts parts;
     if (type == ED25519_TYPE) {
         std::string_view key;
         if (!reader.String(key) || key.size() != crypto::X25519_SIZE || !reader.AtEnd()) {
-            problem = "its key is damaged: an ssh-ed25519 key is 32 bytes";
+            problem = Tr("its key is damaged: an ssh-ed25519 key is 32 bytes");
             return std::nullopt;
         }
         parts.type = KeyType::SshEd25519;
@@ -104,15 +112,14 @@ std::optional<PublicKeyParts> ParsePublicKey(std::string_view wire, std::string&
         std::string_view n;
         if (!reader.PositiveNumber(e) || !reader.PositiveNumber(n) || !reader.AtEnd() ||
             !IsOdd(n) || !IsOdd(e) || (e.size() == 1 && e[0] == 1)) {
-            problem = "its key is damaged: it does not hold an RSA key's two numbers";
+            problem = Tr("its key is damaged: it does not hold an RSA key's two numbers");
             return std::nullopt;
         }
         parts.type = KeyType::SshRsa;
         parts.rsa = {std::string(n), std::string(e)};
         return parts;
     }
-    problem = "it is an SSH key of type " + std::string(type) +
-              "; Hushpad seals to ssh-ed25519 and ssh-rsa keys only";
+    problem = NotASealingType(type);
     return std::nullopt;
 }
 
@@ -127,8 +134,7 @@ RecipientParse ParsePublicKeyLine(std::string_view line) {
     const std::size_t typeEnd = line.find_first_of(" \t");
     const std::string_view type = line.substr(0, typeEnd);
     if (type != ED25519_TYPE && type != RSA_TYPE) {
-        parse.problem = "it is an SSH key of type " + std::string(type) +
-                        "; Hushpad seals to ssh-ed25519 and ssh-rsa keys only";
+        parse.problem = NotASealingType(type);
         return parse;
     }
     std::string_view rest = typeEnd == std::string_view::npos ? "" : line.substr(typeEnd);
@@ -137,12 +143,13 @@ RecipientParse ParsePublicKeyLine(std::string_view line) {
     const std::size_t keyEnd = rest.find_first_of(" \t");
     const std::string_view keyText = rest.substr(0, keyEnd);
     if (keyText.empty()) {
-        parse.problem = "the key itself is missing after " + std::string(type);
+        // TRANSLATORS: %s is the key's type, ssh-ed25519 or ssh-rsa.
+        parse.problem = Format(Tr("the key itself is missing after %s"), std::string(type).c_str());
         return parse;
     }
     const std::optional<std::string> wire = DecodeBase64(keyText, Padding::Padded);
     if (!wire) {
-        parse.problem = "its key is not base64: a character is mistyped, missing or extra";
+        parse.problem = Tr("its key is not base64: a character is mistyped, missing or extra");
         return parse;
     }
     std::string problem;
@@ -152,23 +159,24 @@ RecipientParse ParsePublicKeyLine(std::string_view line) {
         return parse;
     }
     if (TypeName(parts->type) != type) {
-        parse.problem = "it says " + std::string(type) + " but holds an " +
-                        std::string(TypeName(parts->type)) + " key";
+        // TRANSLATORS: %s and %s are kinds of keys, ssh-rsa and ssh-ed25519.
+        parse.problem = Format(Tr("it says %s but holds an %s key"), std::string(type).c_str(),
+                               std::string(TypeName(parts->type)).c_str());
         return parse;
     }
     if (parts->type == KeyType::SshRsa) {
         const int bits = crypto::RsaBits(parts->rsa.n);
         if (bits < MIN_RSA_BITS) {
-            parse.problem = "its RSA key has only " + std::to_string(bits) +
-                            " bits; Hushpad seals to RSA keys of " + std::to_string(MIN_RSA_BITS) +
-                            " bits or more";
+            parse.problem = Format(Tr("its RSA key has only %d bits; Hushpad seals to RSA keys "
+                                      "of %d bits or more"),
+                                   bits, MIN_RSA_BITS);
             return parse;
         }
     } else {
         const std::optional<std::string> point =
             crypto::Ed25519ToX25519PublicKey(parts->ed25519Key);
         if (!point || crypto::IsLowOrder(*point)) {
-            parse.problem = "its key is damaged: it is no point that can be sealed to";
+            parse.problem = Tr("its key is damaged: it is no point that can be sealed to");
             return parse;
         }
     }
@@ -185,8 +193,10 @@ IdentityParse ParsePrivateKeyFile(std::string_view text) {
     const std::string_view trimmed = Trimmed(text);
     if (!trimmed.starts_with(PRIVATE_KEY_BEGIN) || !trimmed.ends_with(PRIVATE_KEY_END) ||
         trimmed.size() < PRIVATE_KEY_BEGIN.size() + PRIVATE_KEY_END.size())
-        return Refused("it is not an OpenSSH private key file: it does not begin with \"" +
-                       std::string(PRIVATE_KEY_BEGIN) + "\" and end with its END line");
+        // TRANSLATORS: %s is the file's first line as OpenSSH writes it.
+        return Refused(Format(Tr("it is not an OpenSSH private key file: it does not begin with "
+                                 "\"%s\" and end with its END line"),
+                              std::string(PRIVATE_KEY_BEGIN).c_str()));
     std::string_view body =
         trimmed.substr(PRIVATE_KEY_BEGIN.size(),
                        trimmed.size() - PRIVATE_KEY_BEGIN.size() - PRIVATE_KEY_END.size());
@@ -198,7 +208,7 @@ IdentityParse ParsePrivateKeyFile(std::string_view text) {
     }
     std::optional<std::string> decoded = DecodeBase64(base64.View(), Padding::Padded);
     if (!decoded)
-        return Refused("the OpenSSH private key is damaged: it is not base64");
+        return Refused(Tr("the OpenSSH private key is damaged: it is not base64"));
     const crypto::SecretBytes bytes(*decoded);
     crypto::Cleanse(decoded->data(), decoded->size());
     decoded.reset();
@@ -206,7 +216,7 @@ IdentityParse ParsePrivateKeyFile(std::string_view text) {
     WireReader reader(bytes.View());
     const std::string_view magic = reader.Rest().substr(0, PRIVATE_KEY_MAGIC.size());
     if (magic != PRIVATE_KEY_MAGIC)
-        return Refused("the OpenSSH private key is damaged: it is not in OpenSSH's key format");
+        return Refused(Tr("the OpenSSH private key is damaged: it is not in OpenSSH's key format"));
     reader = WireReader(reader.Rest().substr(PRIVATE_KEY_MAGIC.size()));
     std::string_view cipher;
     std::string_view kdf;
@@ -217,19 +227,21 @@ IdentityParse ParsePrivateKeyFile(std::string_view text) {
     if (!reader.String(cipher) || !reader.String(kdf) || !reader.String(kdfOptions) ||
         !reader.Number(keys) || keys != 1 || !reader.String(publicWire) ||
         !reader.String(privatePart) || !reader.AtEnd())
-        return Refused("the OpenSSH private key is damaged: its parts do not add up");
+        return Refused(Tr("the OpenSSH private key is damaged: its parts do not add up"));
     if (cipher != "none" || kdf != "none")
-        return Refused("the OpenSSH private key is protected with a passphrase, and Hushpad "
-                       "reads only keys without one");
+        return Refused(Tr("the OpenSSH private key is protected with a passphrase, and Hushpad "
+                          "reads only keys without one"));
     std::string_view publicType;
     if (WireReader(publicWire).String(publicType) && publicType != ED25519_TYPE &&
         publicType != RSA_TYPE)
-        return Refused("it is an OpenSSH key of type " + std::string(publicType) +
-                       "; Hushpad opens texts with ssh-ed25519 and ssh-rsa keys only");
+        // TRANSLATORS: %s is the key's type.
+        return Refused(Format(Tr("it is an OpenSSH key of type %s; Hushpad opens texts with "
+                                 "ssh-ed25519 and ssh-rsa keys only"),
+                              std::string(publicType).c_str()));
     std::string problem;
     const std::optional<PublicKeyParts> parts = ParsePublicKey(publicWire, problem);
     if (!parts)
-        return Refused("the OpenSSH private key is damaged: its public key is malformed");
+        return Refused(Tr("the OpenSSH private key is damaged: its public key is malformed"));
 
     WireReader secret(privatePart);
     std::uint32_t check = 0;
@@ -237,7 +249,7 @@ IdentityParse ParsePrivateKeyFile(std::string_view text) {
     std::string_view type;
     if (!secret.Number(check) || !secret.Number(checkAgain) || check != checkAgain ||
         !secret.String(type) || type != TypeName(parts->type))
-        return Refused("the OpenSSH private key is damaged: its private part does not match");
+        return Refused(Tr("the OpenSSH private key is damaged: its private part does not match"));
     Recipient publicKey;
     publicKey.type = parts->type;
     publicKey.key = publicWire;
@@ -249,11 +261,12 @@ IdentityParse ParsePrivateKeyFile(std::string_view text) {
         if (!secret.String(edPublic) || !secret.String(edSecret) || !secret.String(comment) ||
             edPublic != parts->ed25519Key || edSecret.size() != 64 ||
             edSecret.substr(32) != edPublic)
-            return Refused("the OpenSSH private key is damaged: its private part does not match");
+            return Refused(
+                Tr("the OpenSSH private key is damaged: its private part does not match"));
         crypto::Key32 seed;
         std::copy(edSecret.begin(), edSecret.begin() + 32, seed.bytes.begin());
         if (crypto::Ed25519PublicKey(seed) != edPublic)
-            return Refused("the OpenSSH private key is damaged: its two halves do not match");
+            return Refused(Tr("the OpenSSH private key is damaged: its two halves do not match"));
         // The X25519 scalar of an Ed25519 key: the first half of the SHA-512 of its seed, which
         // is what Ed25519 itself multiplies by (X25519 clamps it the same way).
         const crypto::Key64 hash = crypto::Sha512(seed.View());
@@ -267,7 +280,8 @@ IdentityParse ParsePrivateKeyFile(std::string_view text) {
             !secret.PositiveNumber(qInverse) || !secret.PositiveNumber(p) ||
             !secret.PositiveNumber(q) || !secret.String(comment) || n != parts->rsa.n ||
             e != parts->rsa.e)
-            return Refused("the OpenSSH private key is damaged: its private part does not match");
+            return Refused(
+                Tr("the OpenSSH private key is damaged: its private part does not match"));
         crypto::RsaPrivateNumbers numbers;
         numbers.publicNumbers = parts->rsa;
         numbers.d = crypto::SecretBytes(d);
@@ -282,7 +296,8 @@ IdentityParse ParsePrivateKeyFile(std::string_view text) {
     for (std::size_t i = 0; i < padding.size(); ++i)
         padded = padded && static_cast<unsigned char>(padding[i]) == i + 1;
     if (!padded)
-        return Refused("the OpenSSH private key is damaged: its private part does not end well");
+        return Refused(
+            Tr("the OpenSSH private key is damaged: its private part does not end well"));
     IdentityParse parse;
     parse.identity = std::move(identity);
     return parse;

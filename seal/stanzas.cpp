@@ -1,5 +1,6 @@
 #include "seal/stanzas.h"
 
+#include "common/translation.h"
 #include "seal/base64.h"
 #include "seal/ssh_keys.h"
 
@@ -42,7 +43,7 @@ Ephemeral NewEphemeral() {
 crypto::Key32 SharedWith(const crypto::Key32& scalar, std::string_view point) {
     crypto::Key32 shared;
     if (!crypto::X25519(scalar, point, shared))
-        throw crypto::CryptoError("a recipient's key is of low order");
+        throw crypto::CryptoError(Tr("a recipient's key is of low order"));
     return shared;
 }
 
@@ -84,7 +85,7 @@ crypto::RsaPublicNumbers RsaNumbersOf(const Recipient& recipient) {
     std::string problem;
     const std::optional<ssh::PublicKeyParts> parts = ssh::ParsePublicKey(recipient.key, problem);
     if (!parts || parts->type != KeyType::SshRsa)
-        throw crypto::CryptoError("an ssh-rsa recipient whose key is malformed");
+        throw crypto::CryptoError(Tr("an ssh-rsa recipient whose key is malformed"));
     return parts->rsa;
 }
 
@@ -95,7 +96,7 @@ std::string Ed25519PointOf(const Recipient& recipient) {
     if (parts && parts->type == KeyType::SshEd25519)
         point = crypto::Ed25519ToX25519PublicKey(parts->ed25519Key);
     if (!point)
-        throw crypto::CryptoError("an ssh-ed25519 recipient whose key is malformed");
+        throw crypto::CryptoError(Tr("an ssh-ed25519 recipient whose key is malformed"));
     return *point;
 }
 
@@ -112,15 +113,15 @@ Stanza WrapX25519(const Recipient& recipient, const crypto::Key16& fileKey) {
 
 Unwrap UnwrapX25519(const Stanza& stanza, const Identity& identity, crypto::Key16& fileKey) {
     if (stanza.arguments.size() != 2)
-        return Malformed("an X25519 stanza does not have one argument, its share");
+        return Malformed(Tr("an X25519 stanza does not have one argument, its share"));
     const std::optional<std::string> share = Share(stanza.arguments[1]);
     if (!share)
-        return Malformed("an X25519 stanza's share is not canonical base64 of 32 bytes");
+        return Malformed(Tr("an X25519 stanza's share is not canonical base64 of 32 bytes"));
     if (stanza.body.size() != WRAPPED_SIZE)
-        return Malformed("an X25519 stanza's body is not 32 bytes");
+        return Malformed(Tr("an X25519 stanza's body is not 32 bytes"));
     crypto::Key32 shared;
     if (!crypto::X25519(identity.Scalar(), *share, shared))
-        return Malformed("an X25519 stanza's share is of low order");
+        return Malformed(Tr("an X25519 stanza's share is of low order"));
     const crypto::Key32 wrapKey =
         crypto::HkdfSha256(shared.View(), *share + identity.PublicKey().key, X25519_LABEL);
     // An X25519 stanza does not say whose it is: one that does not open is someone else's.
@@ -134,7 +135,7 @@ Stanza WrapEd25519(const Recipient& recipient, const crypto::Key16& fileKey) {
     const Ephemeral ephemeral = NewEphemeral();
     crypto::Key32 shared = SharedWith(ephemeral.secret, point);
     if (!Tweaked(recipient.key, shared))
-        throw crypto::CryptoError("an ssh-ed25519 exchange gave all zeros");
+        throw crypto::CryptoError(Tr("an ssh-ed25519 exchange gave all zeros"));
     const crypto::Key32 wrapKey =
         crypto::HkdfSha256(shared.View(), ephemeral.share + point, ED25519_LABEL);
     return Stanza{{std::string(ssh::ED25519_TYPE), ssh::KeyTag(recipient.key),
@@ -144,23 +145,24 @@ Stanza WrapEd25519(const Recipient& recipient, const crypto::Key16& fileKey) {
 
 Unwrap UnwrapEd25519(const Stanza& stanza, const Identity& identity, crypto::Key16& fileKey) {
     if (stanza.arguments.size() != 3)
-        return Malformed("an ssh-ed25519 stanza does not have two arguments, a tag and a share");
+        return Malformed(
+            Tr("an ssh-ed25519 stanza does not have two arguments, a tag and a share"));
     const std::optional<std::string> share = Share(stanza.arguments[2]);
     if (!share)
-        return Malformed("an ssh-ed25519 stanza's share is not canonical base64 of 32 bytes");
+        return Malformed(Tr("an ssh-ed25519 stanza's share is not canonical base64 of 32 bytes"));
     if (stanza.arguments[1] != ssh::KeyTag(identity.PublicKey().key))
         return NotMine();
     if (stanza.body.size() != WRAPPED_SIZE)
-        return Malformed("an ssh-ed25519 stanza's body is not 32 bytes");
+        return Malformed(Tr("an ssh-ed25519 stanza's body is not 32 bytes"));
     crypto::Key32 shared;
     if (!crypto::X25519(identity.Scalar(), *share, shared) ||
         !Tweaked(identity.PublicKey().key, shared))
-        return Malformed("an ssh-ed25519 stanza's share is of low order");
+        return Malformed(Tr("an ssh-ed25519 stanza's share is of low order"));
     const std::string ownPoint = crypto::X25519PublicKey(identity.Scalar());
     const crypto::Key32 wrapKey =
         crypto::HkdfSha256(shared.View(), *share + ownPoint, ED25519_LABEL);
     if (!Opened(wrapKey, stanza.body, fileKey))
-        return Malformed("the ssh-ed25519 stanza for this key does not open with it");
+        return Malformed(Tr("the ssh-ed25519 stanza for this key does not open with it"));
     return Unwrap{UnwrapStatus::Opened, {}};
 }
 
@@ -173,13 +175,13 @@ Stanza WrapRsa(const Recipient& recipient, const crypto::Key16& fileKey) {
 
 Unwrap UnwrapRsa(const Stanza& stanza, const Identity& identity, crypto::Key16& fileKey) {
     if (stanza.arguments.size() != 2)
-        return Malformed("an ssh-rsa stanza does not have one argument, its tag");
+        return Malformed(Tr("an ssh-rsa stanza does not have one argument, its tag"));
     if (stanza.arguments[1] != ssh::KeyTag(identity.PublicKey().key))
         return NotMine();
     crypto::SecretBytes opened;
     if (!crypto::RsaOaepOpen(identity.RsaNumbers(), RSA_LABEL, stanza.body, opened) ||
         opened.Size() != FILE_KEY_SIZE)
-        return Malformed("the ssh-rsa stanza for this key does not open with it");
+        return Malformed(Tr("the ssh-rsa stanza for this key does not open with it"));
     std::copy(opened.View().begin(), opened.View().end(), fileKey.bytes.begin());
     return Unwrap{UnwrapStatus::Opened, {}};
 }
@@ -195,7 +197,7 @@ Stanza WrapFileKey(const Recipient& recipient, const crypto::Key16& fileKey) {
     case KeyType::SshRsa:
         return WrapRsa(recipient, fileKey);
     }
-    throw crypto::CryptoError("a recipient of no known type");
+    throw crypto::CryptoError(Tr("a recipient of no known type"));
 }
 
 Unwrap UnwrapFileKey(const Stanza& stanza, const Identity& identity, crypto::Key16& fileKey) {

@@ -1,6 +1,7 @@
 #include "strength/strength.h"
 
 #include "cipher/cipher.h"
+#include "common/translation.h"
 #include "strength/word_list.h"
 
 #include <zxcvbn.h>
@@ -88,19 +89,9 @@ std::string WithoutLooseWhiteSpace(std::string_view key) {
     return joined;
 }
 
-std::string Thousands(int number) {
-    const std::string digits = std::to_string(number);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
 std::string AttackerName() {
-    return Thousands(ATTACKER_GPUS) + " GPUs";
+    // TRANSLATORS: %s is a number of graphics cards, 10,000.
+    return Format(Tr("%s GPUs"), WithThousands(ATTACKER_GPUS).c_str());
 }
 
 int WholeBits(double bits) {
@@ -140,49 +131,101 @@ KeyStrength JudgeKey(std::string_view key, int workFactor) {
     return strength;
 }
 
-std::string DurationText(double seconds) {
-    struct Unit {
-        double seconds;
-        const char* one;
-        const char* many;
-    };
-    constexpr double DAY = 24 * 3600;
-    constexpr double YEAR = 365.25 * DAY;
-    constexpr Unit UNITS[] = {
-        {YEAR, "year", "years"}, {YEAR / 12, "month", "months"}, {DAY, "day", "days"},
-        {3600, "hour", "hours"}, {60, "minute", "minutes"},      {1, "second", "seconds"},
-    };
+namespace {
+
+constexpr double DAY = 24 * 3600;
+constexpr double YEAR = 365.25 * DAY;
+
+// A time in whole units, rounded down (the time is an estimate, and a lucky attacker is
+// faster), in the form a sentence needs: on its own ("3 years", after "need") or as when it
+// happens ("in 3 years"); a language may say them differently.
+enum class Form { Alone, Within };
+
+std::string TimeText(double seconds, Form form) {
+    const bool alone = form == Form::Alone;
     if (!(seconds >= 1))
-        return "under a second";
+        return alone ? Tr("under a second") : Tr("in under a second");
     if (seconds >= 100 * YEAR)
-        return "centuries";
-    for (const Unit& unit : UNITS) {
-        if (seconds < unit.seconds)
-            continue;
-        // Whole units, rounded down: the time is an estimate, and a lucky attacker is faster.
-        const auto count = static_cast<long long>(seconds / unit.seconds);
-        return std::to_string(count) + " " + (count == 1 ? unit.one : unit.many);
+        return alone ? Tr("centuries") : Tr("in centuries");
+    const auto whole = [seconds](double unit) {
+        return static_cast<unsigned long>(seconds / unit);
+    };
+    if (seconds >= YEAR) {
+        const unsigned long n = whole(YEAR);
+        return alone ? Format(TrPlural("%lu year", "%lu years", n), n)
+                     : Format(TrPlural("in %lu year", "in %lu years", n), n);
     }
-    return "under a second";
+    if (seconds >= YEAR / 12) {
+        const unsigned long n = whole(YEAR / 12);
+        return alone ? Format(TrPlural("%lu month", "%lu months", n), n)
+                     : Format(TrPlural("in %lu month", "in %lu months", n), n);
+    }
+    if (seconds >= DAY) {
+        const unsigned long n = whole(DAY);
+        return alone ? Format(TrPlural("%lu day", "%lu days", n), n)
+                     : Format(TrPlural("in %lu day", "in %lu days", n), n);
+    }
+    if (seconds >= 3600) {
+        const unsigned long n = whole(3600);
+        return alone ? Format(TrPlural("%lu hour", "%lu hours", n), n)
+                     : Format(TrPlural("in %lu hour", "in %lu hours", n), n);
+    }
+    if (seconds >= 60) {
+        const unsigned long n = whole(60);
+        return alone ? Format(TrPlural("%lu minute", "%lu minutes", n), n)
+                     : Format(TrPlural("in %lu minute", "in %lu minutes", n), n);
+    }
+    const unsigned long n = whole(1);
+    return alone ? Format(TrPlural("%lu second", "%lu seconds", n), n)
+                 : Format(TrPlural("in %lu second", "in %lu seconds", n), n);
+}
+
+} // namespace
+
+std::string DurationText(double seconds) {
+    return TimeText(seconds, Form::Alone);
+}
+
+std::string WithinDurationText(double seconds) {
+    return TimeText(seconds, Form::Within);
 }
 
 std::string StrengthLine(const KeyStrength& strength) {
     if (strength.shipped)
-        return "weak: the shipped key is known to everyone";
-    const std::string bits = std::to_string(WholeBits(strength.bits)) + " bits: ";
+        return Tr("weak: the shipped key is known to everyone");
+    const int bits = WholeBits(strength.bits);
     if (strength.IsStrongEnoughToSeal())
-        return "strong, " + bits + AttackerName() + " need " +
-               DurationText(strength.attackerSeconds);
-    return "weak, " + bits + AttackerName() + " guess it in " +
-           DurationText(strength.attackerSeconds);
+        // TRANSLATORS: the line under the key in Change Key. %d is the key's bits, %s the
+        // attacker ("10,000 GPUs"), %s a time ("centuries", "5 years").
+        return Format(Tr("strong, %d bits: %s need %s"), bits, AttackerName().c_str(),
+                      DurationText(strength.attackerSeconds).c_str());
+    // TRANSLATORS: %d is the key's bits, %s the attacker ("10,000 GPUs"), %s when they
+    // have guessed it ("in 3 minutes").
+    return Format(Tr("weak, %d bits: %s guess it %s"), bits, AttackerName().c_str(),
+                  WithinDurationText(strength.attackerSeconds).c_str());
 }
 
 std::string WeakKeyReason(const KeyStrength& strength) {
-    return "the key is too weak to seal with: about " + std::to_string(WholeBits(strength.bits)) +
-           " bits, which " + AttackerName() + " would guess in " +
-           DurationText(strength.attackerSeconds) + " and one computer in " +
-           DurationText(strength.oneComputerSeconds) + "; sealing needs at least " +
-           std::to_string(static_cast<int>(SEAL_MIN_BITS)) + " bits";
+    // TRANSLATORS: a clause after "hushpad-cli: ". %d is the key's bits, %s the attacker
+    // ("10,000 GPUs"), %s and %s when the attacker and one computer have guessed it ("in 3
+    // minutes", "in 60 years"), %d the bits sealing needs.
+    return Format(Tr("the key is too weak to seal with: about %d bits, which %s would guess "
+                     "%s and one computer %s; sealing needs at least %d bits"),
+                  WholeBits(strength.bits), AttackerName().c_str(),
+                  WithinDurationText(strength.attackerSeconds).c_str(),
+                  WithinDurationText(strength.oneComputerSeconds).c_str(),
+                  static_cast<int>(SEAL_MIN_BITS));
+}
+
+std::string WeakKeySentence(const KeyStrength& strength) {
+    // TRANSLATORS: the same as the clause "the key is too weak to seal with: ...", as a
+    // sentence of its own.
+    return Format(Tr("The key is too weak to seal with: about %d bits, which %s would guess "
+                     "%s and one computer %s; sealing needs at least %d bits."),
+                  WholeBits(strength.bits), AttackerName().c_str(),
+                  WithinDurationText(strength.attackerSeconds).c_str(),
+                  WithinDurationText(strength.oneComputerSeconds).c_str(),
+                  static_cast<int>(SEAL_MIN_BITS));
 }
 
 } // namespace strength

@@ -49,8 +49,10 @@ double EstimateBits(std::string_view key);
 // its lines or after its last one, as a copy or an editor may leave it.
 bool IsShippedKey(std::string_view key);
 
-// A time as a person reads it: "under a second", "3 hours", "11 months", "centuries".
+// A time as a person reads it: "under a second", "3 hours", "11 months", "centuries"; and as
+// when something happens: "in under a second", "in 3 hours".
 std::string DurationText(double seconds);
+std::string WithinDurationText(double seconds);
 
 // One line for the key editor: "weak, 31 bits: 10,000 GPUs guess it in 3 minutes",
 // "strong, 77 bits: 10,000 GPUs need centuries".
@@ -60,5 +62,7 @@ std::string StrengthLine(const KeyStrength& strength);
 // weak to seal with: about 31 bits, which 10,000 GPUs would guess in 3 minutes and one computer
 // in 60 years; sealing needs at least 50 bits".
 std::string WeakKeyReason(const KeyStrength& strength);
+// The same as a sentence of its own: "The key is too weak ... 50 bits."
+std::string WeakKeySentence(const KeyStrength& strength);
 
 } // namespace strength

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char CAPTION[] = "Add Recipient";
+constexpr char CAPTION[] = N_("Add Recipient");
 
 // What a paste brings around the text: blanks and the line break at its end.
 std::string Trimmed(const CString& text) {
@@ -27,7 +27,7 @@ std::string Trimmed(const CString& text) {
 CAddRecipientDlg::CAddRecipientDlg(CWnd* pParent) : CDialog(IDD_ADDRECIPIENT, pParent) {}
 
 void CAddRecipientDlg::Refuse(const CString& text, int nIDFocus) {
-    MessageBox(text, CAPTION, MB_OK | MB_ICONERROR);
+    MessageBox(text, Tr(CAPTION), MB_OK | MB_ICONERROR);
     CWnd* box = GetDlgItem(nIDFocus);
     box->SetFocus();
     box->SendMessage(EM_SETSEL, 0, -1);
@@ -40,40 +40,45 @@ void CAddRecipientDlg::OnOK() {
     const std::string name = Trimmed(nameText);
     const std::string key = Trimmed(keyText);
     if (name.empty())
-        return Refuse("Enter a name for this person, so that you can tell their key from the "
-                      "others in the list.",
+        return Refuse(Tr("Enter a name for this person, so that you can tell their key from the "
+                         "others in the list."),
                       IDC_RECIPIENTNAME);
     if (key.empty())
-        return Refuse("Paste the public key they sent you: age1…, or an SSH public key "
-                      "(ssh-ed25519 … or ssh-rsa …).",
+        return Refuse(Tr("Paste the public key they sent you: age1…, or an SSH public key "
+                         "(ssh-ed25519 … or ssh-rsa …)."),
                       IDC_RECIPIENTKEY);
     if (key.find_first_of("\r\n") != std::string::npos)
-        return Refuse("The text holds more than one line.  A public key is one line: paste one "
-                      "key at a time.",
+        return Refuse(Tr("The text holds more than one line.  A public key is one line: paste "
+                         "one key at a time."),
                       IDC_RECIPIENTKEY);
     const seal::RecipientParse parse = seal::ParseRecipient(key);
     if (!parse.recipient)
-        return Refuse(
-            CString("This is not a public key Hushpad can seal to: " + parse.problem + "."),
-            IDC_RECIPIENTKEY);
+        // TRANSLATORS: %s says what is wrong with the key.
+        return Refuse(CString(Format(Tr("This is not a public key Hushpad can seal to: %s."),
+                                     parse.problem.c_str())),
+                      IDC_RECIPIENTKEY);
 
     // The file as it is now, so that nothing another copy of Hushpad wrote meanwhile is lost.
     RecipientsFile file = LoadRecipientsFile();
     if (!file.bRead)
-        return Refuse(CString("The recipients file could not be read (" + file.strWhy.Str() +
-                              "), so nobody can be added to it.  It is left as it is: repair it "
-                              "or move it away, and try again."),
+        // TRANSLATORS: %s names the file and what is wrong with it.
+        return Refuse(CString(Format(Tr("The recipients file could not be read (%s), so nobody "
+                                        "can be added to it.  It is left as it is: repair it or "
+                                        "move it away, and try again."),
+                                     file.strWhy.Str().c_str())),
                       IDC_RECIPIENTKEY);
     if (const std::optional<RecipientsEntry> there = EntryWithKey(file.lines, *parse.recipient))
-        return Refuse(CString("This key is in the list already, as \"" +
-                              (there->name.empty() ? std::string("(no name)") : there->name) +
-                              "\"."),
+        // TRANSLATORS: %s is the person's name in the list.
+        return Refuse(CString(Format(Tr("This key is in the list already, as \"%s\"."),
+                                     there->name.empty() ? Tr(NO_NAME) : there->name.c_str())),
                       IDC_RECIPIENTKEY);
     seal::AppendRecipient(file.lines, name, *parse.recipient);
     CString why;
     if (!SaveRecipientsFile(file.lines, why))
-        return Refuse(CString("The recipients file could not be written (" + why.Str() +
-                              ").  Make it writable and press OK again, or press Cancel."),
+        // TRANSLATORS: %s names the file and what is wrong with it.
+        return Refuse(CString(Format(Tr("The recipients file could not be written (%s).  Make "
+                                        "it writable and press OK again, or press Cancel."),
+                                     why.Str().c_str())),
                       IDC_RECIPIENTKEY);
     m_strKeyLine = CString(file.lines.back().text);
     EndDialog(IDOK);

@@ -2,6 +2,7 @@
 
 #include "cipher/cipher.h"
 #include "common/facts.h"
+#include "common/translation.h"
 #include "res/resource.h"
 #include "strength/passphrase.h"
 #include "ui/key_help_dlg.h"
@@ -10,6 +11,13 @@
 #include "ui/settings.h"
 
 #include <string>
+
+namespace {
+
+// The caption of the editor's messages.
+constexpr char CAPTION[] = N_("Key Entry");
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CChangeKeyDlg, CDialog)
     ON_BN_CLICKED(IDC_KEYCOPY, OnKeyCopy)
@@ -28,7 +36,7 @@ BOOL CChangeKeyDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     GetDlgItem(IDC_KEYTEXT)->SetWindowText(m_strKeyText);
     // The box has no label: screen readers call it by this name.
-    GetDlgItem(IDC_KEYTEXT)->SetAccessibleName("Key");
+    GetDlgItem(IDC_KEYTEXT)->SetAccessibleName(Tr("Key"));
     // Copy puts the key on the clipboard marked as a secret.
     GetDlgItem(IDC_KEYTEXT)->MarkTextSecret(TRUE);
     GetDlgItem(IDC_REMEMBERKEY)
@@ -62,7 +70,7 @@ void CChangeKeyDlg::OnKeyOK() {
     GetDlgItem(IDC_KEYTEXT)->GetWindowText(m_strKeyText);
     // Every byte counts, a line break as two; the same minimum as Encrypt! and Decrypt! ask.
     if (!IsKeyValid(m_strKeyText)) {
-        MessageBox("You must enter a key containing at least 2 characters.", "Key Entry",
+        MessageBox(Tr("You must enter a key containing at least 2 characters."), Tr(CAPTION),
                    MB_OK | MB_ICONERROR);
         return;
     }
@@ -75,9 +83,14 @@ void CChangeKeyDlg::OnKeyOK() {
     const UINT sealBefore = ReadSetting(SETTING_AGEENCRYPT);
     const UINT seal = IsSealBoxTicked() ? 1 : 0;
     if (sealBefore != seal && !WriteSetting(SETTING_AGEENCRYPT, static_cast<int>(seal))) {
-        SaySettingsNotWritten(seal ? "Encrypt! would not seal in the age format"
-                                   : "Encrypt! would go on sealing in the age format",
-                              "press Cancel to keep things as they were");
+        SaySettingsNotWritten(seal ? Tr("The settings file (%s) could not be written, so Encrypt! "
+                                        "would not seal in the age format.\n\nMake the file "
+                                        "writable and press OK again, or press Cancel to keep "
+                                        "things as they were.")
+                                   : Tr("The settings file (%s) could not be written, so Encrypt! "
+                                        "would go on sealing in the age format.\n\nMake the "
+                                        "file writable and press OK again, or press Cancel to "
+                                        "keep things as they were."));
         return;
     }
     if (!KeepRememberChoice()) {
@@ -119,8 +132,9 @@ void CChangeKeyDlg::OnGenerate() {
     try {
         passphrase = strength::GeneratePassphrase();
     } catch (const strength::RandomSourceError& error) {
-        MessageBox(CString(std::string("No passphrase could be made: ") + error.what() + "."),
-                   "Key Entry", MB_OK | MB_ICONERROR);
+        // TRANSLATORS: %s says why the system's random source gave nothing.
+        MessageBox(CString(Format(Tr("No passphrase could be made: %s."), error.what())),
+                   Tr(CAPTION), MB_OK | MB_ICONERROR);
         return;
     }
     GetDlgItem(IDC_KEYTEXT)->SetWindowText(CString(std::move(passphrase)));
@@ -133,19 +147,13 @@ BOOL CChangeKeyDlg::TakesKeyForSealing() {
         return TRUE;
     const std::optional<CString> question = WeakKeyQuestion(m_strKeyText);
     // No is the default: Enter does not take a weak key by accident.
-    return !question || MessageBox(*question, "Key Entry",
+    return !question || MessageBox(*question, Tr(CAPTION),
                                    MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 
-void CChangeKeyDlg::SaySettingsNotWritten(const char* consequence, const char* otherWay) {
-    CString text = "The settings file (";
-    text += SETTINGS_PATH_TEXT;
-    text += ") could not be written, so ";
-    text += consequence;
-    text += ".\n\nMake the file writable and press OK again, or ";
-    text += otherWay;
-    text += ".";
-    MessageBox(text, "Key Entry", MB_OK | MB_ICONERROR);
+// The message, a translated format, names the settings file where its %s stands.
+void CChangeKeyDlg::SaySettingsNotWritten(const char* message) {
+    MessageBox(CString(Format(message, SETTINGS_PATH_TEXT)), Tr(CAPTION), MB_OK | MB_ICONERROR);
 }
 
 BOOL CChangeKeyDlg::KeepRememberChoice() {
@@ -154,11 +162,12 @@ BOOL CChangeKeyDlg::KeepRememberChoice() {
     if (GetDlgItem(IDC_REMEMBERKEY)->SendMessage(BM_GETCHECK) == BST_CHECKED) {
         // The setting follows the keyring, so it never names a key the keyring lacks.
         if (!StoreKeyInKeyring(m_strKeyText, reason)) {
-            CString text = "The key could not be stored: ";
-            text += reason;
-            text += ".\n\nUnlock the keyring and press OK again, or untick \"Remember this key in "
-                    "the keyring\" to use the key until Hushpad ends.";
-            MessageBox(text, "Key Entry", MB_OK | MB_ICONERROR);
+            // TRANSLATORS: %s says why the keyring did not take the key.
+            const CString text(Format(Tr("The key could not be stored: %s.\n\nUnlock the keyring "
+                                         "and press OK again, or untick \"Remember this key in "
+                                         "the keyring\" to use the key until Hushpad ends."),
+                                      reason.Str().c_str()));
+            MessageBox(text, Tr(CAPTION), MB_OK | MB_ICONERROR);
             return FALSE;
         }
         if (!WriteSetting(SETTING_KEYINKEYRING, 1)) {
@@ -166,9 +175,11 @@ BOOL CChangeKeyDlg::KeepRememberChoice() {
             // put there would only lie in it, so it goes again.
             if (!wasStored)
                 RemoveKeyFromKeyring(reason);
-            SaySettingsNotWritten("the next start would not take the key from the keyring",
-                                  "untick \"Remember this key in the keyring\" to use the key "
-                                  "until Hushpad ends");
+            SaySettingsNotWritten(Tr("The settings file (%s) could not be written, so the next "
+                                     "start would not take the key from the keyring.\n\nMake "
+                                     "the file writable and press OK again, or untick "
+                                     "\"Remember this key in the keyring\" to use the key until "
+                                     "Hushpad ends."));
             return FALSE;
         }
         return TRUE;
@@ -178,17 +189,21 @@ BOOL CChangeKeyDlg::KeepRememberChoice() {
     // The setting first: once it is 0 the stored key is never read again, removed or not.
     // While it cannot be written, the next start would still take the key: it stays.
     if (!WriteSetting(SETTING_KEYINKEYRING, 0)) {
-        SaySettingsNotWritten("the next start would still take the key from the keyring",
-                              "press Cancel to keep it there");
+        SaySettingsNotWritten(Tr("The settings file (%s) could not be written, so the next start "
+                                 "would still take the key from the keyring.\n\nMake the file "
+                                 "writable and press OK again, or press Cancel to keep it "
+                                 "there."));
         return FALSE;
     }
     if (!RemoveKeyFromKeyring(reason)) {
-        CString text = "Hushpad will not use the key in the keyring again, but could not remove "
-                       "it: ";
-        text += reason;
-        text += ".\n\nRemove the entry \"Hushpad key\" with the desktop's password manager "
-                "(Passwords and Keys, KWalletManager) to have it gone.";
-        MessageBox(text, "Key Entry", MB_OK | MB_ICONEXCLAMATION);
+        // TRANSLATORS: %s says why the keyring kept the key. "Hushpad key" is the entry's name
+        // in the keyring, which stays as it is.
+        const CString text(Format(Tr("Hushpad will not use the key in the keyring again, but "
+                                     "could not remove it: %s.\n\nRemove the entry \"Hushpad "
+                                     "key\" with the desktop's password manager (Passwords and "
+                                     "Keys, KWalletManager) to have it gone."),
+                                  reason.Str().c_str()));
+        MessageBox(text, Tr(CAPTION), MB_OK | MB_ICONEXCLAMATION);
     }
     return TRUE;
 }

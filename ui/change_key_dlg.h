@@ -40,9 +40,10 @@ private:
     // Stores the accepted key in the keyring or removes it, as the box says; FALSE, with the
     // reason shown, when the editor has to stay open.
     BOOL KeepRememberChoice();
-    // Says that a setting the editor's choice needs could not be saved: what that would mean,
-    // and the other way out besides making the file writable.
-    void SaySettingsNotWritten(const char* consequence, const char* otherWay);
+    // Says that a setting the editor's choice needs could not be saved: the message (a
+    // translated format whose %s is the settings file) says what that would mean, and the
+    // other way out besides making the file writable.
+    void SaySettingsNotWritten(const char* message);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,20 +1,10 @@
 #include "ui/command_notice.h"
 
+#include "common/translation.h"
+
 #include <string>
 
 namespace {
-
-// 1234 as "1,234".
-std::string WithThousands(int number) {
-    const std::string digits = std::to_string(number);
-    std::string grouped;
-    for (std::size_t at = 0; at < digits.size(); ++at) {
-        if (at > 0 && (digits.size() - at) % 3 == 0)
-            grouped += ',';
-        grouped += digits[at];
-    }
-    return grouped;
-}
 
 // How many bytes after a lead byte complete its character, or -1 when it leads none.
 int ContinuationsAfter(unsigned char lead) {
@@ -34,18 +24,26 @@ bool IsContinuation(unsigned char byte) {
 } // namespace
 
 CommandNotice DoneNotice(bool encrypt, int characters, bool onClipboard) {
-    const std::string count =
-        WithThousands(characters) + (characters == 1 ? " character" : " characters");
-    return {CString((encrypt ? "Encrypted " : "Decrypted ") + count),
-            onClipboard ? "The result is on the clipboard." : "The result is in the text box."};
+    const std::string count = WithThousands(characters);
+    const auto n = static_cast<unsigned long>(characters);
+    return {
+        CString(encrypt ? Format(
+                              // TRANSLATORS: %s is the number of characters, with its separator
+                              // of thousands.
+                              TrPlural("Encrypted %s character", "Encrypted %s characters", n),
+                              count.c_str())
+                        : Format(TrPlural("Decrypted %s character", "Decrypted %s characters", n),
+                                 count.c_str())),
+        onClipboard ? Tr("The result is on the clipboard.") : Tr("The result is in the text box.")};
 }
 
 CommandNotice NothingToDoNotice(bool encrypt) {
-    return {encrypt ? "Nothing to encrypt" : "Nothing to decrypt", "The text box is empty."};
+    return {encrypt ? Tr("Nothing to encrypt") : Tr("Nothing to decrypt"),
+            Tr("The text box is empty.")};
 }
 
 CommandNotice RefusedNotice(bool encrypt, const CString& why) {
-    return {encrypt ? "Could not encrypt" : "Could not decrypt", why};
+    return {encrypt ? Tr("Could not encrypt") : Tr("Could not decrypt"), why};
 }
 
 int CountCharacters(std::string_view text) {

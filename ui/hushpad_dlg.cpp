@@ -3,6 +3,7 @@
 #include "cipher/cipher.h"
 #include "cipher/cipher_stream.h"
 #include "common/facts.h"
+#include "common/translation.h"
 #include "res/resource.h"
 #include "seal/age.h"
 #include "ui/about_dlg.h"
@@ -32,7 +33,7 @@ constexpr DWORD TEXT_STYLE_NOWRAP =
 constexpr DWORD TEXT_STYLE_WRAP = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN;
 constexpr DWORD TEXT_EDGE = WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE;
 // The text box has no label on screen; screen readers call it by this name.
-constexpr char TEXT_BOX_NAME[] = "Text";
+constexpr char TEXT_BOX_NAME[] = N_("Text");
 
 // The check boxes kept in the settings, in the order they are loaded and saved.
 struct CheckBoxSetting {
@@ -66,21 +67,21 @@ struct MenuEntry {
 };
 // "About..." stands above "Exit", as in most tray menus.
 constexpr MenuEntry TRAY_MENU[] = {
-    {MF_STRING, ID_TRAY_ENCRYPT, "Encrypt"},
-    {MF_STRING, ID_TRAY_DECRYPT, "Decrypt"},
+    {MF_STRING, ID_TRAY_ENCRYPT, N_("Encrypt")},
+    {MF_STRING, ID_TRAY_DECRYPT, N_("Decrypt")},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TRAY_SHOWWINDOW, "Show Window"},
+    {MF_STRING, ID_TRAY_SHOWWINDOW, N_("Show Window")},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TRAY_ABOUT, "About..."},
-    {MF_STRING, ID_TRAY_EXIT, "Exit"},
+    {MF_STRING, ID_TRAY_ABOUT, N_("About...")},
+    {MF_STRING, ID_TRAY_EXIT, N_("Exit")},
 };
 // After the system's own items.
 constexpr MenuEntry SYSTEM_MENU_ADDITIONS[] = {
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TRAY_ENCRYPT, "Encrypt"},
-    {MF_STRING, ID_TRAY_DECRYPT, "Decrypt"},
+    {MF_STRING, ID_TRAY_ENCRYPT, N_("Encrypt")},
+    {MF_STRING, ID_TRAY_DECRYPT, N_("Decrypt")},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_TRAY_ABOUT, "About..."},
+    {MF_STRING, ID_TRAY_ABOUT, N_("About...")},
 };
 
 } // namespace
@@ -127,7 +128,7 @@ CHushpadDlg::CHushpadDlg(CWnd* pParent)
     RECT rect = NORMAL_TEXT_RECT;
     MapDialogRect(&rect);
     m_editText.Create(TEXT_STYLE_NOWRAP, rect, this, IDC_TEXT);
-    m_editText.SetAccessibleName(TEXT_BOX_NAME);
+    m_editText.SetAccessibleName(Tr(TEXT_BOX_NAME));
     m_editText.ModifyStyleEx(0, TEXT_EDGE, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     m_editText.SendMessage(WM_SETFONT, GetDlgItem(IDC_ENCRYPT)->SendMessage(WM_GETFONT), TRUE);
 
@@ -200,7 +201,7 @@ void CHushpadDlg::OnCancel() {
 void CHushpadDlg::OnDestroy() {
     // Ending does not wait for a key being stretched: the work stops, and its memory goes.
     if (m_worker.IsRunning())
-        CancelSealJob("Hushpad was closed before it was done");
+        CancelSealJob(Tr("Hushpad was closed before it was done"));
     ChangeClipboardChain(m_hWnd, m_hWndNextViewer);
     for (const HotKeySetting& hotKey : HOT_KEY_SETTINGS)
         UnregisterHotKey(m_hWnd, static_cast<int>(hotKey.command));
@@ -229,7 +230,7 @@ void CHushpadDlg::OnEndSession(BOOL bEnding) {
         return;
     SaveCheckBoxes();
     if (m_worker.IsRunning())
-        CancelSealJob("the desktop session ended before it was done");
+        CancelSealJob(Tr("the desktop session ended before it was done"));
 }
 
 // ---- Modal dialogs ---------------------------------------------------------------------------
@@ -294,10 +295,12 @@ CString CHushpadDlg::StartupKey() {
 }
 
 LRESULT CHushpadDlg::OnKeyringTrouble(WPARAM, LPARAM) {
-    CString text = "Your key is kept in the desktop keyring, but Hushpad could not read it: ";
-    text += m_strKeyringTrouble;
-    text += ".\n\nNo key is in use, so Encrypt! and Decrypt! refuse. Unlock the keyring and "
-            "start Hushpad again, or enter the key again with the Key... button.";
+    // TRANSLATORS: %s says why the keyring did not give the key.
+    const CString text(Format(Tr("Your key is kept in the desktop keyring, but Hushpad could not "
+                                 "read it: %s.\n\nNo key is in use, so Encrypt! and Decrypt! "
+                                 "refuse. Unlock the keyring and start Hushpad again, or enter "
+                                 "the key again with the Key... button."),
+                              m_strKeyringTrouble.Str().c_str()));
     m_strKeyringTrouble.Empty();
     m_bReady = 0;
     MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
@@ -306,11 +309,12 @@ LRESULT CHushpadDlg::OnKeyringTrouble(WPARAM, LPARAM) {
 }
 
 LRESULT CHushpadDlg::OnSettingsTrouble(WPARAM, LPARAM) {
-    CString text = "Hushpad could not read its settings file (";
-    text += m_strSettingsTrouble;
-    text += ").\n\nNo key is in use, so Encrypt! and Decrypt! refuse, and no setting is saved. "
-            "Repair the file or move it away and start Hushpad again, or enter a key for now with "
-            "the Key... button.";
+    // TRANSLATORS: %s names the file and what is wrong with it.
+    const CString text(Format(Tr("Hushpad could not read its settings file (%s).\n\nNo key is "
+                                 "in use, so Encrypt! and Decrypt! refuse, and no setting is "
+                                 "saved. Repair the file or move it away and start Hushpad "
+                                 "again, or enter a key for now with the Key... button."),
+                              m_strSettingsTrouble.Str().c_str()));
     m_strSettingsTrouble.Empty();
     m_bReady = 0;
     MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
@@ -337,7 +341,7 @@ void CHushpadDlg::RebuildTextBox(BOOL bHorzScroll) {
     m_editText.DestroyWindow();
 
     m_editText.Create(bHorzScroll ? TEXT_STYLE_NOWRAP : TEXT_STYLE_WRAP, rect, this, IDC_TEXT);
-    m_editText.SetAccessibleName(TEXT_BOX_NAME);
+    m_editText.SetAccessibleName(Tr(TEXT_BOX_NAME));
     m_editText.ModifyStyleEx(0, TEXT_EDGE, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     m_editText.SetWindowText(text);
     m_editText.MarkTextSecret(secret);
@@ -451,23 +455,25 @@ CommandResult CHushpadDlg::BeginSealing(CString& text, bool alwaysCopy) {
 CommandResult CHushpadDlg::BeginSealingToPeople(CString& text, bool alwaysCopy) {
     const RecipientsFile file = LoadRecipientsFile();
     if (!file.bRead) {
-        CString why = "The list of people to seal to could not be read (";
-        why += file.strWhy;
-        why += "), so nothing was sealed. Repair the file or move it away, and add the people "
-               "again with Key..., then Recipients....";
+        // TRANSLATORS: %s names the file and what is wrong with it.
+        const CString why(Format(Tr("The list of people to seal to could not be read (%s), so "
+                                    "nothing was sealed. Repair the file or move it away, and "
+                                    "add the people again with Key..., then Recipients...."),
+                                 file.strWhy.Str().c_str()));
         Refuse(why, MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
     // Sealed to fewer people than the file names, the text would not reach someone it lists.
     if (!file.notUnderstood.empty()) {
         CString why = DescribeNotUnderstood(file);
-        why += "\n\nNothing was sealed, so that nobody the list names is left out. Correct or "
-               "remove the line with Key..., then Recipients....";
+        why += "\n\n";
+        why += Tr("Nothing was sealed, so that nobody the list names is left out. Correct or "
+                  "remove the line with Key..., then Recipients....");
         Refuse(why, MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
     if (file.recipients.empty()) {
-        Refuse(NOBODY_TO_SEAL_TO, MB_ICONEXCLAMATION);
+        Refuse(Tr(NOBODY_TO_SEAL_TO), MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
     auto job = std::make_shared<SealJob>();
@@ -499,28 +505,31 @@ std::optional<seal::Identity> CHushpadDlg::OwnIdentity() {
     const BOOL read = ReadIdentityFromKeyring(line, found, reason);
     m_bPreparingWork = false;
     if (!read) {
-        CString why = "This text was sealed to people's keys, but your own key could not be read "
-                      "from the desktop keyring: ";
-        why += reason;
-        why += ". It is kept there and nowhere else: unlock the keyring, or start one, and try "
-               "again.";
+        // TRANSLATORS: %s says why the keyring did not give the key.
+        const CString why(Format(Tr("This text was sealed to people's keys, but your own key "
+                                    "could not be read from the desktop keyring: %s. It is kept "
+                                    "there and nowhere else: unlock the keyring, or start one, "
+                                    "and try again."),
+                                 reason.Str().c_str()));
         Refuse(why, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
     if (!found) {
         CString why(seal::ProblemText(seal::Problem::NotForThisKey));
-        why += " You have no key of your own: Key..., then Recipients..., makes one.";
+        why += " ";
+        why += Tr("You have no key of your own: Key..., then Recipients..., makes one.");
         Refuse(why, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
     seal::IdentityParse parse = seal::ParseIdentity(line.Str());
     line.Empty();
     if (!parse.identity) {
-        CString why = "The desktop keyring's entry \"Hushpad identity (age)\" is not an age "
-                      "secret key (";
-        why += CString(std::move(parse.problem));
-        why += "), so nothing sealed to you opens. Import your key again with Key..., then "
-               "Recipients....";
+        // TRANSLATORS: "Hushpad identity (age)" is the entry's name in the keyring, which stays
+        // as it is; %s says what is wrong with it.
+        const CString why(Format(Tr("The desktop keyring's entry \"Hushpad identity (age)\" is "
+                                    "not an age secret key (%s), so nothing sealed to you opens. "
+                                    "Import your key again with Key..., then Recipients...."),
+                                 parse.problem.c_str()));
         Refuse(why, MB_ICONEXCLAMATION);
         return std::nullopt;
     }
@@ -531,8 +540,8 @@ CommandResult CHushpadDlg::BeginOpening(CString& text, bool alwaysCopy) {
     const std::string_view whole = text;
     const seal::ArmoredBlock block = seal::FindArmoredBlock(whole);
     if (block.kind != seal::ArmoredBlock::Kind::One) {
-        Refuse(block.kind == seal::ArmoredBlock::Kind::Several ? OPEN_SEVERAL_BLOCKS
-                                                               : OPEN_INCOMPLETE_BLOCK,
+        Refuse(Tr(block.kind == seal::ArmoredBlock::Kind::Several ? OPEN_SEVERAL_BLOCKS
+                                                                  : OPEN_INCOMPLETE_BLOCK),
                MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
@@ -548,11 +557,11 @@ CommandResult CHushpadDlg::BeginOpening(CString& text, bool alwaysCopy) {
     job->kind = SealJob::Kind::Open;
     if (header.withPassphrase) {
         if (!IsKeyValid(m_strKey)) {
-            Refuse(NO_VALID_KEY_TO_DECRYPT, MB_ICONEXCLAMATION);
+            Refuse(Tr(NO_VALID_KEY_TO_DECRYPT), MB_ICONEXCLAMATION);
             return COMMAND_REFUSED;
         }
         if (header.workFactor > seal::DEFAULT_WORK_FACTOR && !AgreesToTheWork(header.workFactor)) {
-            AfxRefuseAppAction(OPENING_DECLINED);
+            AfxRefuseAppAction(Tr(OPENING_DECLINED));
             return COMMAND_REFUSED;
         }
         job->key = seal::crypto::SecretBytes(m_strKey);
@@ -582,12 +591,12 @@ CommandResult CHushpadDlg::BeginOpening(CString& text, bool alwaysCopy) {
 bool CHushpadDlg::AgreesToTheWork(int workFactor) {
     const seal::WorkCost cost = seal::CostOfWorkFactor(workFactor, m_stretchSecondsAtDefault);
     const double gibibytes = static_cast<double>(cost.memoryBytes) / double(1ull << 30);
-    char question[160];
-    std::snprintf(question, sizeof question,
-                  "This text asks for about %.0f s and %g GiB of memory to open. Open it?",
-                  std::max(1.0, std::round(cost.seconds)), gibibytes);
+    // TRANSLATORS: the time in seconds, and the memory in GiB.
+    const std::string question =
+        Format(Tr("This text asks for about %.0f s and %g GiB of memory to open. Open it?"),
+               std::max(1.0, std::round(cost.seconds)), gibibytes);
     m_bPreparingWork = true;
-    const int answer = AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    const int answer = AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     m_bPreparingWork = false;
     if (answer != IDYES)
         CatchUpWithTheClipboard();
@@ -597,8 +606,8 @@ bool CHushpadDlg::AgreesToTheWork(int workFactor) {
 CommandResult CHushpadDlg::StartSealJob(std::shared_ptr<SealJob> job, bool alwaysCopy) {
     const bool sealing = job->kind == SealJob::Kind::Seal;
     if (!m_worker.Start(this, WM_SEALJOBDONE, [job](std::stop_token stop) { job->Run(stop); })) {
-        Refuse(sealing ? "The text could not be sealed: no thread could be started for it."
-                       : "The text could not be opened: no thread could be started for it.",
+        Refuse(sealing ? Tr("The text could not be sealed: no thread could be started for it.")
+                       : Tr("The text could not be opened: no thread could be started for it."),
                MB_ICONERROR);
         return COMMAND_REFUSED;
     }
@@ -623,8 +632,8 @@ LRESULT CHushpadDlg::OnSealJobDone(WPARAM, LPARAM) {
             std::ldexp(job->stretchSeconds, seal::DEFAULT_WORK_FACTOR - job->stretchWorkFactor);
     m_bEncrypting = job->kind == SealJob::Kind::Seal;
     if (job->outcome != SealJob::Outcome::Done) {
-        const CString why(job->outcome == SealJob::Outcome::Refused ? job->why
-                                                                    : std::string(WORK_CANCELLED));
+        const CString why(
+            job->outcome == SealJob::Outcome::Refused ? job->why : std::string(Tr(WORK_CANCELLED)));
         AfxEndAppAction(asker, FALSE, OneLine(why));
         CatchUpWithTheClipboard();
         if (job->outcome == SealJob::Outcome::Refused)
@@ -661,11 +670,11 @@ void CHushpadDlg::ShowBusy(bool busy) {
     const int own = sealing ? IDC_ENCRYPT : IDC_DECRYPT;
     const int other = sealing ? IDC_DECRYPT : IDC_ENCRYPT;
     if (busy) {
-        GetDlgItem(own)->SetWindowText("Cancel");
+        GetDlgItem(own)->SetWindowText(Tr("Cancel"));
         GetDlgItem(other)->EnableWindow(FALSE);
     } else {
-        GetDlgItem(IDC_ENCRYPT)->SetWindowText("Encrypt!");
-        GetDlgItem(IDC_DECRYPT)->SetWindowText("Decrypt!");
+        GetDlgItem(IDC_ENCRYPT)->SetWindowText(Tr("Encrypt!"));
+        GetDlgItem(IDC_DECRYPT)->SetWindowText(Tr("Decrypt!"));
         GetDlgItem(IDC_ENCRYPT)->EnableWindow(TRUE);
         GetDlgItem(IDC_DECRYPT)->EnableWindow(TRUE);
     }
@@ -741,7 +750,7 @@ CommandResult CHushpadDlg::TransformText(bool encrypt, bool alwaysCopy) {
     // One at a time: a second would change the box under the first.
     if (IsBusy()) {
         const bool sealing = m_sealJob && m_sealJob->kind == SealJob::Kind::Seal;
-        Refuse(sealing ? STILL_SEALING : STILL_OPENING, MB_ICONEXCLAMATION);
+        Refuse(Tr(sealing ? STILL_SEALING : STILL_OPENING), MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
     const char* refusal = encrypt ? NO_VALID_KEY_TO_ENCRYPT : NO_VALID_KEY_TO_DECRYPT;
@@ -758,7 +767,7 @@ CommandResult CHushpadDlg::TransformText(bool encrypt, bool alwaysCopy) {
     // one when the block is sealed with a passphrase.
     const bool toPeople = sealed && encrypt && ReadSetting(SETTING_SEALTORECIPIENTS) == 1;
     if (!IsKeyValid(m_strKey) && !toPeople && !(sealed && !encrypt)) {
-        Refuse(refusal, MB_ICONEXCLAMATION);
+        Refuse(Tr(refusal), MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
     if (sealed)
@@ -799,7 +808,7 @@ CommandResult CHushpadDlg::TransformText(bool encrypt, bool alwaysCopy) {
     text.ReleaseBuffer(length);
     // A key with no alphabet character has nothing to give an alphabet character of the text.
     if (!transformed) {
-        Refuse(refusal, MB_ICONEXCLAMATION);
+        Refuse(Tr(refusal), MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
     ShowResult(std::move(text), !encrypt);
@@ -826,14 +835,14 @@ void CHushpadDlg::ShowResult(CString result, bool secret) {
 // While its text is sealed or opened, the button reads Cancel, and pressing it cancels.
 void CHushpadDlg::OnEncrypt() {
     if (m_worker.IsRunning() && m_sealJob && m_sealJob->kind == SealJob::Kind::Seal)
-        CancelSealJob(WORK_CANCELLED);
+        CancelSealJob(Tr(WORK_CANCELLED));
     else
         TransformText(true, false);
 }
 
 void CHushpadDlg::OnDecrypt() {
     if (m_worker.IsRunning() && m_sealJob && m_sealJob->kind == SealJob::Kind::Open)
-        CancelSealJob(WORK_CANCELLED);
+        CancelSealJob(Tr(WORK_CANCELLED));
     else
         TransformText(false, false);
 }
@@ -841,7 +850,7 @@ void CHushpadDlg::OnDecrypt() {
 // Escape cancels a job that runs, as its Cancel button does; at other times it is Quit.
 BOOL CHushpadDlg::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && m_worker.IsRunning()) {
-        CancelSealJob(WORK_CANCELLED);
+        CancelSealJob(Tr(WORK_CANCELLED));
         return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);
@@ -852,9 +861,9 @@ BOOL CHushpadDlg::PreTranslateMessage(MSG* pMsg) {
 void CHushpadDlg::BuildMenus() {
     m_trayMenu.Attach(CreatePopupMenu());
     for (const MenuEntry& entry : TRAY_MENU)
-        m_trayMenu.AppendMenu(entry.flags, entry.id, entry.text);
+        m_trayMenu.AppendMenu(entry.flags, entry.id, Tr(entry.text));
     for (const MenuEntry& entry : SYSTEM_MENU_ADDITIONS)
-        GetSystemMenu(FALSE)->AppendMenu(entry.flags, entry.id, entry.text);
+        GetSystemMenu(FALSE)->AppendMenu(entry.flags, entry.id, Tr(entry.text));
 }
 
 // Nothing is grabbed unless the user named a key.

@@ -1,6 +1,7 @@
 #include "ui/key_strength.h"
 
 #include "common/facts.h"
+#include "common/translation.h"
 #include "seal/age.h"
 #include "strength/strength.h"
 
@@ -13,13 +14,6 @@ strength::KeyStrength Judged(const CString& key) {
     return strength::JudgeKey(key, seal::DEFAULT_WORK_FACTOR);
 }
 
-// The reason as a sentence of its own.
-std::string WeakKeySentence(const strength::KeyStrength& judged) {
-    std::string sentence = strength::WeakKeyReason(judged) + ".";
-    sentence[0] = 'T';
-    return sentence;
-}
-
 } // namespace
 
 CString KeyStrengthLine(const CString& key) {
@@ -29,13 +23,13 @@ CString KeyStrengthLine(const CString& key) {
 std::optional<CString> SealRefusal(const CString& key) {
     const strength::KeyStrength judged = Judged(key);
     if (judged.shipped)
-        return CString(SEAL_REFUSED_SHIPPED_KEY);
+        return CString(Tr(SEAL_REFUSED_SHIPPED_KEY));
     if (judged.IsStrongEnoughToSeal())
         return std::nullopt;
-    return CString(WeakKeySentence(judged) +
-                   "\n\nPress Key... and then Generate for a strong key of random words, or use "
-                   "a long phrase of random words, and give it to the other side some other way "
-                   "than the text itself.");
+    return CString(strength::WeakKeySentence(judged) + "\n\n" +
+                   Tr("Press Key... and then Generate for a strong key of random words, or use a "
+                      "long phrase of random words, and give it to the other side some other way "
+                      "than the text itself."));
 }
 
 CString OneLine(const CString& message) {
@@ -56,9 +50,10 @@ std::optional<CString> WeakKeyQuestion(const CString& key) {
     const strength::KeyStrength judged = Judged(key);
     if (judged.IsStrongEnoughToSeal())
         return std::nullopt;
-    const std::string why =
-        judged.shipped ? std::string(SEAL_REFUSED_SHIPPED_KEY) : WeakKeySentence(judged);
-    return CString(why + "\n\nTake this key anyway?  Encrypt! will still refuse to seal with it; "
-                         "the classic scramble and Decrypt! take it.  Press No to go back, and "
-                         "Generate for a strong key.");
+    const std::string why = judged.shipped ? std::string(Tr(SEAL_REFUSED_SHIPPED_KEY))
+                                           : strength::WeakKeySentence(judged);
+    return CString(why + "\n\n" +
+                   Tr("Take this key anyway?  Encrypt! will still refuse to seal with it; the "
+                      "classic scramble and Decrypt! take it.  Press No to go back, and Generate "
+                      "for a strong key."));
 }

@@ -24,6 +24,9 @@ struct KeptIdentity {
 // its public key is known.
 KeptIdentity ReadKeptIdentity();
 
+// What Recipients says of it, under the public key: where it is kept, or why there is none.
+CString DescribeKeptIdentity(const KeptIdentity& kept);
+
 // Keeps identity in the keyring, after asking (a message box owned by pOwner, with this caption)
 // when it would take the place of another. FALSE when nothing changed: the user said no, or was
 // told why.

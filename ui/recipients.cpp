@@ -74,8 +74,9 @@ CString DescribeNotUnderstood(const RecipientsFile& file) {
     for (const RecipientsFile::NotUnderstood& line : file.notUnderstood) {
         if (!text.empty())
             text += "\n";
-        text += "Line " + std::to_string(line.lineNumber) + " (" + line.problem +
-                ") is not understood and is kept as it is.";
+        // TRANSLATORS: %zu is the line's number, %s what is wrong with it.
+        text += Format(Tr("Line %zu (%s) is not understood and is kept as it is."), line.lineNumber,
+                       line.problem.c_str());
     }
     return CString(std::move(text));
 }
@@ -106,12 +107,15 @@ std::string EntryText(const std::vector<seal::RecipientsLine>& lines,
                       const RecipientsEntry& entry) {
     const seal::RecipientsLine& line = lines[entry.line];
     if (!entry.understood) {
-        std::string text = "Not understood, line " + std::to_string(entry.line + 1);
-        if (const std::string start = LineStart(line.text); !start.empty())
-            text += ": " + start;
-        return text + " (" + line.problem + ")";
+        const std::string start = LineStart(line.text);
+        // TRANSLATORS: an entry of the list. %zu is the line's number, %s the start of the
+        // line as the file holds it, %s what is wrong with it.
+        return start.empty() ? Format(Tr("Not understood, line %zu (%s)"), entry.line + 1,
+                                      line.problem.c_str())
+                             : Format(Tr("Not understood, line %zu: %s (%s)"), entry.line + 1,
+                                      start.c_str(), line.problem.c_str());
     }
-    const std::string name = entry.name.empty() ? "(no name)" : WithControlsShown(entry.name);
+    const std::string name = entry.name.empty() ? Tr(NO_NAME) : WithControlsShown(entry.name);
     return name + "   " + ShortKey(line.recipient);
 }
 

@@ -3,6 +3,7 @@
 // Every line of the file stays as it is, also a line that is not understood, which is reported.
 #pragma once
 
+#include "common/translation.h"
 #include "platform/afxwin.h"
 #include "seal/key_files.h"
 #include "seal/keys.h"
@@ -11,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// What the list shows for a person whose key has no name above it in the file.
+inline constexpr char NO_NAME[] = N_("(no name)");
 
 struct RecipientsFile {
     // FALSE when the file is there but cannot be read: strWhy names it and says what is wrong,

@@ -1,6 +1,7 @@
 #include "ui/recipients_dlg.h"
 
 #include "common/facts.h"
+#include "common/translation.h"
 #include "res/resource.h"
 #include "seal/crypto.h"
 #include "ui/add_recipient_dlg.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr char CAPTION[] = "Recipients";
+constexpr char CAPTION[] = N_("Recipients");
 
 // Posted to the dialog by itself, so that the message comes once the dialog is up.
 constexpr UINT WM_RECIPIENTSTROUBLE = WM_USER + 10;
@@ -71,11 +72,12 @@ void CRecipientsDlg::OnSelectRecipient() {
 }
 
 LRESULT CRecipientsDlg::OnRecipientsTrouble(WPARAM, LPARAM) {
-    CString text = "The recipients file could not be read (";
-    text += m_strFileTrouble;
-    text += ").\n\nIt is left as it is, and nobody can be added to it.  Repair it or move it away, "
-            "and open Recipients again.";
-    MessageBox(text, CAPTION, MB_OK | MB_ICONEXCLAMATION);
+    // TRANSLATORS: %s names the file and what is wrong with it.
+    const CString text(Format(Tr("The recipients file could not be read (%s).\n\nIt is left as "
+                                 "it is, and nobody can be added to it.  Repair it or move it "
+                                 "away, and open Recipients again."),
+                              m_strFileTrouble.Str().c_str()));
+    MessageBox(text, Tr(CAPTION), MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }
 
@@ -92,14 +94,16 @@ void CRecipientsDlg::OnRemoveRecipient() {
         return;
     const RecipientsEntry shown = m_entries[static_cast<std::size_t>(selected)];
     const std::string lineText = m_lines[shown.line].text;
-    CString question = shown.understood ? "Remove \"" : "Remove line ";
-    question += shown.understood ? CString(shown.name.empty() ? "(no name)" : shown.name)
-                                 : CString(std::to_string(shown.line + 1));
-    question += shown.understood ? "\" from the people you seal to?  Their key goes from the "
-                                   "recipients file; to seal to them again, you need it again."
-                                 : " from the recipients file?  It is not understood, and goes as "
-                                   "it is.";
-    if (MessageBox(question, CAPTION, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+    const CString question(
+        shown.understood
+            // TRANSLATORS: %s is the person's name in the list.
+            ? Format(Tr("Remove \"%s\" from the people you seal to?  Their key goes from the "
+                        "recipients file; to seal to them again, you need it again."),
+                     shown.name.empty() ? Tr(NO_NAME) : shown.name.c_str())
+            : Format(Tr("Remove line %zu from the recipients file?  It is not understood, and "
+                        "goes as it is."),
+                     shown.line + 1));
+    if (MessageBox(question, Tr(CAPTION), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         return;
     // The file as it is now: the line goes wherever it stands, and whatever else another copy
     // of Hushpad wrote meanwhile stays.
@@ -113,10 +117,11 @@ void CRecipientsDlg::OnRemoveRecipient() {
             why.Empty();
     }
     if (!why.IsEmpty()) {
-        CString text = "The recipients file could not be changed (";
-        text += why;
-        text += "), so the line stays.";
-        MessageBox(text, CAPTION, MB_OK | MB_ICONERROR);
+        // TRANSLATORS: %s names the file and what is wrong with it.
+        const CString text(Format(Tr("The recipients file could not be changed (%s), so the line "
+                                     "stays."),
+                                  why.Str().c_str()));
+        MessageBox(text, Tr(CAPTION), MB_OK | MB_ICONERROR);
     }
     ShowRecipients();
 }
@@ -128,40 +133,20 @@ void CRecipientsDlg::OnSealToRecipients() {
         return;
     // A choice that is not kept would leave Encrypt! as it was without a word.
     box->SendMessage(BM_SETCHECK, seal ? BST_UNCHECKED : BST_CHECKED);
-    CString text = "The settings file (";
-    text += SETTINGS_PATH_TEXT;
-    text += ") could not be written, so Encrypt! ";
-    text += seal ? "would not seal to these people" : "would go on sealing to these people";
-    text += ".\n\nMake the file writable and try again.";
-    MessageBox(text, CAPTION, MB_OK | MB_ICONERROR);
+    const CString text(Format(seal ? Tr("The settings file (%s) could not be written, so Encrypt! "
+                                        "would not seal to these people.\n\nMake the file "
+                                        "writable and try again.")
+                                   : Tr("The settings file (%s) could not be written, so Encrypt! "
+                                        "would go on sealing to these people.\n\nMake the file "
+                                        "writable and try again."),
+                              SETTINGS_PATH_TEXT));
+    MessageBox(text, Tr(CAPTION), MB_OK | MB_ICONERROR);
 }
 
 void CRecipientsDlg::ShowIdentity() {
     const KeptIdentity kept = ReadKeptIdentity();
-    CString status;
-    switch (kept.state) {
-    case KeptIdentity::State::Kept:
-        status = "Kept in the desktop keyring as \"Hushpad identity (age)\".  Copy the public key "
-                 "and send it to whoever is to seal to you.";
-        break;
-    case KeptIdentity::State::None:
-        status = "You have no key of your own yet.  Create makes one; Import takes the one you "
-                 "have (AGE-SECRET-KEY-1…).";
-        break;
-    case KeptIdentity::State::NotAnIdentity:
-        status = "The keyring's entry \"Hushpad identity (age)\" is not an age secret key (";
-        status += kept.strReason;
-        status += ").  Create or Import replaces it.";
-        break;
-    case KeptIdentity::State::Unreachable:
-        status = "Your own key could not be read from the desktop keyring: ";
-        status += kept.strReason;
-        status += ".  It is kept there and nowhere else: unlock the keyring, or start one, and "
-                  "open Recipients again.";
-        break;
-    }
     GetDlgItem(IDC_PUBLICKEY)->SetWindowText(CString(kept.publicKey));
-    GetDlgItem(IDC_IDENTITYSTATUS)->SetWindowText(status);
+    GetDlgItem(IDC_IDENTITYSTATUS)->SetWindowText(DescribeKeptIdentity(kept));
     GetDlgItem(IDC_COPYPUBLICKEY)->EnableWindow(kept.state == KeptIdentity::State::Kept);
 }
 
@@ -174,10 +159,11 @@ void CRecipientsDlg::OnCopyPublicKey() {
 void CRecipientsDlg::OnCreateIdentity() {
     try {
         const seal::Identity identity = seal::Identity::Generate();
-        if (!KeepIdentity(this, CAPTION, identity))
+        if (!KeepIdentity(this, Tr(CAPTION), identity))
             return;
     } catch (const seal::crypto::CryptoError& error) {
-        MessageBox(CString(std::string("No key could be made: ") + error.what() + "."), CAPTION,
+        // TRANSLATORS: %s says why no key could be made.
+        MessageBox(CString(Format(Tr("No key could be made: %s."), error.what())), Tr(CAPTION),
                    MB_OK | MB_ICONERROR);
         return;
     }

@@ -1,5 +1,7 @@
 #include "ui/seal_job.h"
 
+#include "common/translation.h"
+
 #include <chrono>
 #include <string_view>
 #include <utility>
@@ -19,9 +21,10 @@ void SealJob::Run(std::stop_token stop) {
         outcome = Outcome::Cancelled;
     } catch (const seal::crypto::CryptoError& error) {
         outcome = Outcome::Refused;
-        why = std::string(kind == Kind::Seal ? "The text could not be sealed: "
-                                             : "The text could not be opened: ") +
-              error.what() + ".";
+        // TRANSLATORS: %s says why.
+        why = Format(kind == Kind::Seal ? Tr("The text could not be sealed: %s.")
+                                        : Tr("The text could not be opened: %s."),
+                     error.what());
     }
 }
 

@@ -25,10 +25,9 @@ void OpenSsl(benchmark::State& state) {
     const std::uint64_t n = std::uint64_t{1} << state.range(0);
     unsigned char key[32];
     for (auto _ : state) {
-        const int done = EVP_PBE_scrypt(PASSPHRASE, sizeof PASSPHRASE - 1,
-                                        reinterpret_cast<const unsigned char*>(SALT),
-                                        sizeof SALT - 1, n, 8, 1, 128 * 8 * (n + 3) + (1 << 20),
-                                        key, sizeof key);
+        const int done = EVP_PBE_scrypt(
+            PASSPHRASE, sizeof PASSPHRASE - 1, reinterpret_cast<const unsigned char*>(SALT),
+            sizeof SALT - 1, n, 8, 1, 128 * 8 * (n + 3) + (1 << 20), key, sizeof key);
         if (done != 1)
             state.SkipWithError("EVP_PBE_scrypt failed");
         benchmark::DoNotOptimize(key);

@@ -1,6 +1,7 @@
 // The application object: its message loop and its profile settings.
 #include "platform/app.h"
 
+#include "common/translation.h"
 #include "platform/application/quit.h"
 #include "platform/store/profile_store.h"
 #include "platform/store/whole_file.h"
@@ -98,7 +99,7 @@ constexpr char RECIPIENTS_EXTENSION[] = ".recipients";
 std::string RecipientsPath(const layer::store::ProfileStore* profile, CString& strWhy) {
     std::string path = profile ? profile->FileBeside(RECIPIENTS_EXTENSION) : std::string();
     if (path.empty())
-        strWhy = "neither XDG_CONFIG_HOME nor HOME names a folder for the recipients file";
+        strWhy = Tr("neither XDG_CONFIG_HOME nor HOME names a folder for the recipients file");
     return path;
 }
 
@@ -150,8 +151,8 @@ void CWinApp::SetAppID(LPCTSTR lpszAppID) {
 }
 
 BOOL CWinApp::CanRunAppAction(const CString& action, CString& whyNot) {
-    whyNot = action.IsEmpty() ? CString("there is no window to show")
-                              : CString("no action named '" + action.Str() + "'");
+    whyNot = action.IsEmpty() ? CString(Tr("there is no window to show"))
+                              : CString(Format(Tr("no action named '%s'"), action.Str().c_str()));
     return FALSE;
 }
 

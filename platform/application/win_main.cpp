@@ -2,6 +2,7 @@
 // and exit 1 without a display), the meeting with the session's running instance, the
 // session's end signals and requests, the application object's start-up and message loop,
 // and the windows and deferred deletions left at the end.
+#include "common/translation.h"
 #include "platform/afxwin.h"
 
 #include "platform/application/app_actions.h"
@@ -12,6 +13,7 @@
 #include "platform/clipboard/backend.h"
 #include "platform/dialogs/dialog_builder.h"
 #include "platform/resources.h"
+#include "platform/resources/resource_lookup.h"
 #include "platform/session/end_signals.h"
 #include "platform/session/instance.h"
 #include "platform/session/startup_notice.h"
@@ -57,8 +59,10 @@ bool IsSet(const char* variable) {
 }
 
 [[noreturn]] void FailWithoutDisplay(const std::string& name, const std::string& why) {
-    std::fprintf(stderr, "%s: no display (%s); start it from a desktop session\n", name.c_str(),
-                 why.c_str());
+    // TRANSLATORS: %s says why there is no display.
+    std::fprintf(
+        stderr, "%s: %s\n", name.c_str(),
+        Format(Tr("no display (%s); start it from a desktop session"), why.c_str()).c_str());
     std::_Exit(1);
 }
 
@@ -107,7 +111,7 @@ std::unique_ptr<QApplication> StartToolkit(const char* argv0) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     g_programName = ProgramName(argv0);
     if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
-        FailWithoutDisplay(g_programName, "neither DISPLAY nor WAYLAND_DISPLAY is set");
+        FailWithoutDisplay(g_programName, Tr("neither DISPLAY nor WAYLAND_DISPLAY is set"));
     static std::string name = g_programName;
     g_qtArgv[0] = name.data();
     // On a Wayland session the program runs natively where the compositor lets it follow the
@@ -126,6 +130,7 @@ std::unique_ptr<QApplication> StartToolkit(const char* argv0) {
     g_previousHandler = qInstallMessageHandler(HoldStartupMessage);
     layer::fonts::ReadAhead fontConfiguration(&layer::fonts::ReadFontConfiguration);
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
+    layer::LoadToolkitTranslations();
     // Qt's font database is read from it, once, when it is first asked.
     fontConfiguration.Wait();
     qInstallMessageHandler(EndWithTheDisplay);
@@ -205,7 +210,7 @@ void RunAppAction(const std::string& action, const session::RequestTell& tell) {
     clipboard::AfterCopyArrives([action, tell] {
         CWinApp* app = AfxGetApp();
         if (!app) {
-            tell(false, "Hushpad is ending");
+            tell(false, Tr("Hushpad is ending"));
             return;
         }
         g_actionAskers.push_back({tell});
@@ -247,7 +252,7 @@ std::string CheckAppAction(const std::string& action) {
     CString whyNot;
     if (app && app->CanRunAppAction(CString(action), whyNot))
         return {};
-    return whyNot.IsEmpty() ? std::string("refused") : whyNot.Str();
+    return whyNot.IsEmpty() ? std::string(Tr("refused")) : whyNot.Str();
 }
 
 std::vector<UINT_PTR> HeldActions() {
@@ -290,7 +295,9 @@ Meeting MeetRunningInstance(CWinApp& app, int& code) {
         break;
     }
     case layer::session::Claim::NoBus:
-        Say("no running Hushpad can be reached: no session bus (" + claim.why + ")");
+        // TRANSLATORS: %s is the session bus's reason.
+        Say(Format(Tr("no running Hushpad can be reached: no session bus (%s)"),
+                   claim.why.c_str()));
         code = 1;
         break;
     }

@@ -1,5 +1,6 @@
 #include "platform/clipboard/backend.h"
 
+#include "common/translation.h"
 #include "platform/clipboard/qt_clipboard.h"
 #include "platform/clipboard/wayland_clipboard.h"
 #include "platform/clipboard/x11_clipboard.h"
@@ -45,11 +46,10 @@ std::unique_ptr<Backend> WaylandClipboard() {
         return backend;
     static bool said = false;
     if (!std::exchange(said, true)) {
-        std::fprintf(stderr,
-                     "%s: this compositor offers no data-control protocol, so Auto Paste follows "
-                     "only copies made while Hushpad has the focus; after copying elsewhere, "
-                     "press Paste\n",
-                     qUtf8Printable(QCoreApplication::applicationName()));
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                     Tr("this compositor offers no data-control protocol, so Auto Paste follows "
+                        "only copies made while Hushpad has the focus; after copying elsewhere, "
+                        "press Paste"));
     }
     return std::make_unique<QtClipboard>();
 }
@@ -107,13 +107,15 @@ void AfterCopyArrives(std::function<void()> function) {
 }
 
 void SayCopyIgnored(const std::string& why) {
-    std::fprintf(stderr, "%s: ignored a copy to the clipboard: %s\n",
-                 qUtf8Printable(QCoreApplication::applicationName()), why.c_str());
+    // TRANSLATORS: %s says why the copy was not taken.
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                 Format(Tr("ignored a copy to the clipboard: %s"), why.c_str()).c_str());
 }
 
 void SayPrimaryIgnored(const std::string& why) {
-    std::fprintf(stderr, "%s: ignored the primary selection: %s\n",
-                 qUtf8Printable(QCoreApplication::applicationName()), why.c_str());
+    // TRANSLATORS: %s says why the selection was not taken.
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                 Format(Tr("ignored the primary selection: %s"), why.c_str()).c_str());
 }
 
 void Listen(Backend::Listener listener) {

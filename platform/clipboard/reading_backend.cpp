@@ -1,4 +1,5 @@
 #include "platform/clipboard/reading_backend.h"
+#include "common/translation.h"
 
 #include <utility>
 
@@ -10,7 +11,8 @@ ReadingBackend::ReadingBackend(std::chrono::milliseconds deadline, std::size_t m
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(deadline);
     m_deadline.callOnTimeout([this, deadline] {
-        GiveUp("its text did not arrive within " + std::to_string(deadline.count()) + " ms");
+        GiveUp(Format(Tr("its text did not arrive within %lld ms"),
+                      static_cast<long long>(deadline.count())));
     });
     m_waitLimit.setSingleShot(true);
     m_waitLimit.setInterval(deadline);
@@ -32,7 +34,7 @@ void ReadingBackend::GiveUp(const std::string& why) {
 }
 
 void ReadingBackend::GiveUpTooLarge() {
-    GiveUp("its text is larger than " + std::to_string(m_maxBytes >> 20) + " MiB");
+    GiveUp(Format(Tr("its text is larger than %zu MiB"), m_maxBytes >> 20));
 }
 
 void ReadingBackend::HoldOwnCopy(std::shared_ptr<const std::string> bytes) {

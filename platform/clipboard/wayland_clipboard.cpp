@@ -1,5 +1,6 @@
 #include "platform/clipboard/wayland_clipboard.h"
 
+#include "common/translation.h"
 #include "platform/clipboard/capped_text.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/data_control_probe.h"
@@ -66,7 +67,8 @@ DataControlClipboard::DataControlClipboard(std::unique_ptr<Connection> connectio
     m_primaryDeadline.setSingleShot(true);
     m_primaryDeadline.setInterval(deadline);
     m_primaryDeadline.callOnTimeout([this, deadline] {
-        GiveUpPrimary("its text did not arrive within " + std::to_string(deadline.count()) + " ms");
+        GiveUpPrimary(Format(Tr("its text did not arrive within %lld ms"),
+                             static_cast<long long>(deadline.count())));
     });
 }
 
@@ -146,8 +148,8 @@ void DataControlClipboard::Stop() {
     Abandon();
     m_readable->setEnabled(false);
     m_writable->setEnabled(false);
-    std::fprintf(stderr, "%s: lost the connection to the compositor's clipboard\n",
-                 qUtf8Printable(QCoreApplication::applicationName()));
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                 Tr("lost the connection to the compositor's clipboard"));
     SettleNow();
 }
 
@@ -290,8 +292,7 @@ void DataControlClipboard::ReadMorePrimary() {
             if (!clipboard::AppendWithinCap(m_primaryRead->bytes,
                                             std::string_view(buffer, static_cast<std::size_t>(got)),
                                             MaxBytes())) {
-                GiveUpPrimary("its text is larger than " + std::to_string(MaxBytes() >> 20) +
-                              " MiB");
+                GiveUpPrimary(Format(Tr("its text is larger than %zu MiB"), MaxBytes() >> 20));
                 return;
             }
             continue;
@@ -307,7 +308,7 @@ void DataControlClipboard::ReadMorePrimary() {
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return;
-        GiveUpPrimary("its text could not be read");
+        GiveUpPrimary(Tr("its text could not be read"));
         return;
     }
 }
@@ -332,14 +333,14 @@ int DataControlClipboard::ReceiveThroughPipe(Offer offer, const std::string& mim
                                              std::string* why) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
-        *why = "no pipe to read it through";
+        *why = Tr("no pipe to read it through");
         return -1;
     }
     // The reading end only: the writing end goes to the other program as it is.
     if (!MakeNonBlocking(ends[0])) {
         close(ends[0]);
         close(ends[1]);
-        *why = "its pipe cannot be read without waiting";
+        *why = Tr("its pipe cannot be read without waiting");
         return -1;
     }
     Receive(offer, mimeType.c_str(), ends[1]);
@@ -394,7 +395,7 @@ void DataControlClipboard::ReadMore() {
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return;
-        GiveUp("its text could not be read");
+        GiveUp(Tr("its text could not be read"));
         return;
     }
 }

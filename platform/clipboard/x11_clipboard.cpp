@@ -1,4 +1,5 @@
 #include "platform/clipboard/x11_clipboard.h"
+#include "common/translation.h"
 
 #include <QTimer>
 
@@ -15,7 +16,8 @@ X11Clipboard::X11Clipboard(std::unique_ptr<SelectionLink> link, std::chrono::mil
     m_primaryDeadline.setSingleShot(true);
     m_primaryDeadline.setInterval(deadline);
     m_primaryDeadline.callOnTimeout([this, deadline] {
-        GiveUpPrimary("its text did not arrive within " + std::to_string(deadline.count()) + " ms");
+        GiveUpPrimary(Format(Tr("its text did not arrive within %lld ms"),
+                             static_cast<long long>(deadline.count())));
     });
     m_link->Start(*this);
     // A text that was on the clipboard before the program started arrives as a change.
@@ -70,10 +72,10 @@ void X11Clipboard::AdvancePrimary(Step step) {
         return;
     }
     case Step::TooLarge:
-        GiveUpPrimary("its text is larger than " + std::to_string(MaxBytes() >> 20) + " MiB");
+        GiveUpPrimary(Format(Tr("its text is larger than %zu MiB"), MaxBytes() >> 20));
         return;
     case Step::Broken:
-        GiveUpPrimary("what its owner sent is not text");
+        GiveUpPrimary(Tr("what its owner sent is not text"));
         return;
     }
 }
@@ -182,7 +184,7 @@ void X11Clipboard::Advance(Step step) {
         GiveUpTooLarge();
         return;
     case Step::Broken:
-        GiveUp("what its owner sent is not text");
+        GiveUp(Tr("what its owner sent is not text"));
         return;
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/controls/text_view.h"
 
+#include "common/translation.h"
 #include "platform/clipboard/clipboard_text.h"
 #include "platform/controls/busy_cursor.h"
 #include "platform/text/qt_text.h"
@@ -2373,16 +2374,18 @@ void TextView::ShowMenu(QPoint at) {
             QString::fromUtf8(text) + u'\t' + key.toString(QKeySequence::NativeText);
         menu->addAction(label, this, command)->setEnabled(enabled);
     };
-    item("&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), &TextView::Undo, editable && CanUndo());
-    item("&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TextView::Redo,
+    item(Tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), &TextView::Undo, editable && CanUndo());
+    item(Tr("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TextView::Redo,
          editable && CanRedo());
     menu->addSeparator();
-    item("Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), &TextView::Cut, editable && HasSelection());
-    item("&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TextView::Copy, HasSelection());
-    item("&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), &TextView::Paste, editable && canPaste);
-    item("&Delete", QKeySequence(Qt::Key_Delete), &TextView::Delete, editable && HasSelection());
+    item(Tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), &TextView::Cut,
+         editable && HasSelection());
+    item(Tr("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), &TextView::Copy, HasSelection());
+    item(Tr("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), &TextView::Paste, editable && canPaste);
+    item(Tr("&Delete"), QKeySequence(Qt::Key_Delete), &TextView::Delete,
+         editable && HasSelection());
     menu->addSeparator();
-    item("Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), &TextView::SelectAll,
+    item(Tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A), &TextView::SelectAll,
          m_store.Size() > 0);
     menu->popup(at);
 }

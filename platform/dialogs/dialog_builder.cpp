@@ -1,5 +1,6 @@
 #include "platform/dialogs/dialog_builder.h"
 
+#include "common/translation.h"
 #include "platform/controls/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialogs/dialog_keyboard.h"
@@ -121,7 +122,7 @@ HWND CreateDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND ow
     system.Attach(hwnd, dialog);
     dialog->m_hWnd = hwnd;
 
-    widget->setWindowTitle(ToQt(dialogTemplate.caption));
+    widget->setWindowTitle(ToQt(Tr(dialogTemplate.caption)));
     system.SetFont(hwnd, DialogFont(dialogTemplate.fontFace, dialogTemplate.fontPoints,
                                     dialogTemplate.fontWeight));
     if (const QFont* font = FontOf(record.font))
@@ -136,7 +137,7 @@ HWND CreateDialog(CDialog* dialog, const DialogTemplate& dialogTemplate, HWND ow
     for (const ControlTemplate& control : dialogTemplate.controls) {
         RECT pixels{control.x, control.y, control.x + control.cx, control.y + control.cy};
         MapDialogRect(record, &pixels);
-        HWND child = CreateControl(hwnd, control.className, control.id, control.text, pixels,
+        HWND child = CreateControl(hwnd, control.className, control.id, Tr(control.text), pixels,
                                    control.style | WS_CHILD);
         // Controls of a template take the dialog's font.
         system.Send(child, WM_SETFONT, reinterpret_cast<WPARAM>(record.font), FALSE);

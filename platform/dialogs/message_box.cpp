@@ -1,5 +1,6 @@
 // Message boxes: AfxMessageBox, owned by the program's active window, and CWnd::MessageBox,
 // owned by the window it is called on.
+#include "common/translation.h"
 #include "platform/app.h"
 #include "platform/dialogs/modal.h"
 #include "platform/resources/resource_lookup.h"
@@ -61,11 +62,20 @@ int ShowMessageBox(CWnd* owner, const std::string& caption, const std::string& t
         box->setEscapeButton(QMessageBox::No);
         box->setDefaultButton((type & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
     }
-    // The dialogs' own look: their bold font, and buttons that carry no icon.
+    // The dialogs' own look: their bold font, and buttons that carry no icon and speak the
+    // program's language, from its own catalog.
     if (const QFont* font = layer::FontOf(layer::DialogFont(MESSAGE_BOX_FONT, 8, FW_BOLD)))
         box->setFont(*font);
     for (QAbstractButton* button : box->buttons())
         button->setIcon(QIcon());
+    const struct {
+        QMessageBox::StandardButton button;
+        const char* text;
+    } buttonTexts[] = {
+        {QMessageBox::Ok, N_("OK")}, {QMessageBox::Yes, N_("&Yes")}, {QMessageBox::No, N_("&No")}};
+    for (const auto& [button, text] : buttonTexts)
+        if (QAbstractButton* shown = box->button(button))
+            shown->setText(layer::ToQt(Tr(text)));
     // Window-modal, so the tray icon stays answerable while the box is up.
     if (ownerWidget)
         box->setWindowModality(Qt::WindowModal);

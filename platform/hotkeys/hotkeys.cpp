@@ -1,4 +1,5 @@
 // The program's side of global shortcuts: a grabbed key posts WM_HOTKEY to its window.
+#include "common/translation.h"
 #include "platform/afxwin.h"
 
 #include "platform/clipboard/backend.h"
@@ -16,17 +17,17 @@ void SayWhy(layer::hotkeys::GrabResult result, const std::string& keys) {
     case GrabResult::Grabbed:
         return;
     case GrabResult::NotOnX11:
-        why = "global shortcuts work on X11 only; bind the command (hushpad --encrypt or "
-              "--decrypt) in the desktop's keyboard settings instead";
+        why = Tr("global shortcuts work on X11 only; bind the command (hushpad --encrypt or "
+                 "--decrypt) in the desktop's keyboard settings instead");
         break;
     case GrabResult::NotAKey:
-        why = "not a key (write it as in Ctrl+Alt+E)";
+        why = Tr("not a key (write it as in Ctrl+Alt+E)");
         break;
     case GrabResult::NoKeycode:
-        why = "no key of this keyboard gives it";
+        why = Tr("no key of this keyboard gives it");
         break;
     case GrabResult::Taken:
-        why = "another program already uses this shortcut; Hushpad goes on without it";
+        why = Tr("another program already uses this shortcut; Hushpad goes on without it");
         break;
     }
     // The text comes from the settings file: no control character reaches the terminal.
@@ -35,7 +36,9 @@ void SayWhy(layer::hotkeys::GrabResult result, const std::string& keys) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     }
-    std::fprintf(stderr, "hushpad: the shortcut '%s': %s\n", shown.c_str(), why);
+    // TRANSLATORS: %s is the shortcut as the settings name it, %s what is wrong with it.
+    std::fprintf(stderr, "hushpad: %s\n",
+                 Format(Tr("the shortcut '%s': %s"), shown.c_str(), why).c_str());
 }
 
 } // namespace

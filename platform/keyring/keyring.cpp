@@ -1,5 +1,6 @@
 #include "platform/keyring/keyring.h"
 
+#include "common/translation.h"
 #include "platform/text/utf8.h"
 
 #include <QByteArray>
@@ -32,11 +33,19 @@ constexpr char BASE64_TYPE[] = "base64";
 
 struct Entry {
     const char* user;  // the user attribute
-    const char* label; // what the keyring's manager shows
-    const char* what;  // for a person: "the keyring did not give the key"
+    const char* label; // what the keyring's manager shows, in every language the same
+    // For a person, when the keyring gives nothing, and when it gives nothing of an entry it
+    // holds.
+    const char* notGiven;
+    const char* givenNothing;
 };
-constexpr Entry KEY{"key", "Hushpad key", "key"};
-constexpr Entry IDENTITY{"identity", "Hushpad identity (age)", "identity"};
+constexpr Entry KEY{"key", "Hushpad key", N_("the keyring did not give the key"),
+                    N_("the keyring did not give the key, although it holds it: it may have been "
+                       "locked again")};
+constexpr Entry IDENTITY{"identity", "Hushpad identity (age)",
+                         N_("the keyring did not give the identity"),
+                         N_("the keyring did not give the identity, although it holds it: it may "
+                            "have been locked again")};
 
 // A keyring that has not answered by then is taken as failed.
 constexpr int ANSWER_DEADLINE_MS = ANSWER_DEADLINE_SECONDS * 1000;
@@ -150,8 +159,10 @@ template <typename Result> Result Call::Run(const std::function<Result(Call&)>& 
     m_loop = nullptr;
     if (late && !ended) {
         result = Result();
-        result.reason = "the keyring did not answer within " +
-                        std::to_string(ANSWER_DEADLINE_MS / 60'000) + " minutes";
+        const unsigned long minutes = ANSWER_DEADLINE_MS / 60'000;
+        result.reason = Format(TrPlural("the keyring did not answer within %lu minute",
+                                        "the keyring did not answer within %lu minutes", minutes),
+                               minutes);
     }
     return result;
 }
@@ -171,7 +182,7 @@ std::optional<Answer> Connect(Call& call, GPtr<SecretService>& service) {
     service.reset(secret_service_open_sync(
         SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, call.Cancellable(), &error));
     if (!service)
-        return Answer{false, "the keyring could not be reached" + Said(error)};
+        return Answer{false, Tr("the keyring could not be reached") + Said(error)};
     return std::nullopt;
 }
 
@@ -185,7 +196,7 @@ std::optional<Answer> Search(Call& call, SecretService* service, const Entry& en
                                              call.Cancellable(), &error);
     g_hash_table_unref(attributes);
     if (error)
-        return Answer{false, "the keyring could not be searched" + Said(error)};
+        return Answer{false, Tr("the keyring could not be searched") + Said(error)};
     return std::nullopt;
 }
 
@@ -206,9 +217,9 @@ std::optional<Answer> Unlock(Call& call, SecretService* service, GList* objects,
     const guint wanted = g_list_length(locked);
     g_list_free(locked);
     if (error)
-        return Answer{false, "the keyring is locked and could not be unlocked" + Said(error)};
+        return Answer{false, Tr("the keyring is locked and could not be unlocked") + Said(error)};
     if (unlocked < static_cast<gint>(wanted))
-        return Answer{false, "the keyring is locked and was not unlocked"};
+        return Answer{false, Tr("the keyring is locked and was not unlocked")};
     return std::nullopt;
 }
 
@@ -270,12 +281,10 @@ Secret ReadEntry(Call& call, const Entry& entry) {
     }
     GError* error = nullptr;
     if (!secret_item_load_secret_sync(newest, call.Cancellable(), &error))
-        return Failed(
-            {false, "the keyring did not give the " + std::string(entry.what) + Said(error)});
+        return Failed({false, Tr(entry.notGiven) + Said(error)});
     SecretValue* value = secret_item_get_secret(newest);
     if (!value)
-        return Failed({false, "the keyring did not give the " + std::string(entry.what) +
-                                  ", although it holds it: it may have been locked again"});
+        return Failed({false, Tr(entry.givenNothing)});
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
     Secret secret = Failed({true, {}});
@@ -289,7 +298,7 @@ Secret ReadEntry(Call& call, const Entry& entry) {
             secret.bytes = WipedString(std::string_view(
                 decoded.decoded.constData(), static_cast<std::size_t>(decoded.decoded.size())));
         else
-            secret = Failed({false, "the keyring's entry is marked as base64 but is not"});
+            secret = Failed({false, Tr("the keyring's entry is marked as base64 but is not")});
         Wipe(decoded.decoded);
     } else {
         secret.bytes = WipedString(std::string_view(bytes, length));
@@ -311,7 +320,7 @@ std::optional<Answer> DeleteOthers(Call& call, SecretService* service, const Ent
             continue;
         GError* error = nullptr;
         if (!secret_item_delete_sync(item, call.Cancellable(), &error))
-            return Answer{false, "the keyring did not remove an entry" + Said(error)};
+            return Answer{false, Tr("the keyring did not remove an entry") + Said(error)};
     }
     return std::nullopt;
 }
@@ -325,8 +334,10 @@ Answer StoreEntry(Call& call, const Entry& entry, std::string_view bytes) {
         secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
                                          SECRET_COLLECTION_NONE, call.Cancellable(), &error));
     if (!collection)
-        return {false, error ? "the keyring's default collection could not be opened" + Said(error)
-                             : std::string("the keyring has no default collection to keep it in")};
+        return {false,
+                error ? Tr("the keyring's default collection could not be opened") + Said(error)
+                      : std::string(Tr("the keyring has no default collection to keep it "
+                                       "in"))};
     GList collections{collection.get(), nullptr, nullptr};
     if (auto failed = Unlock(call, service.get(), &collections, [](gpointer object) {
             return secret_collection_get_locked(SECRET_COLLECTION(object));
@@ -351,7 +362,7 @@ Answer StoreEntry(Call& call, const Entry& entry, std::string_view bytes) {
     g_hash_table_unref(attributes);
     secret_value_unref(value);
     if (!item)
-        return {false, "the keyring did not take it" + Said(error)};
+        return {false, Tr("the keyring did not take it") + Said(error)};
     // Only now, with the new one in place, the others go: the entry in its other form, and
     // one stored by hand.
     if (auto failed = DeleteOthers(call, service.get(), entry,
@@ -384,7 +395,7 @@ KeyAnswer ReadKey(const UnlockNotice& unlocking) {
         KeyAnswer answer;
         static_cast<Answer&>(answer) = std::move(secret.answer);
         if (answer.done && !secret.found)
-            answer = {{false, "the keyring holds no key for Hushpad"}, {}};
+            answer = {{false, Tr("the keyring holds no key for Hushpad")}, {}};
         answer.key = std::move(secret.bytes);
         return answer;
     });
@@ -416,7 +427,7 @@ Answer StoreIdentity(std::string_view identity, const UnlockNotice& unlocking) {
     // Kept as text, one line: the form every age tool reads, and the keyring's manager shows.
     if (identity.empty() || !IsUtf8(identity) ||
         identity.find_first_of("\r\n") != std::string_view::npos)
-        return {false, "an identity is one line of text"};
+        return {false, Tr("an identity is one line of text")};
     Call call(unlocking);
     return call.Run<Answer>([identity](Call& c) { return StoreEntry(c, IDENTITY, identity); });
 }

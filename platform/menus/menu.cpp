@@ -1,5 +1,6 @@
 #include "platform/menu.h"
 
+#include "common/translation.h"
 #include "platform/afxwin.h"
 #include "platform/dialogs/modal.h"
 #include "platform/menus/menu_table.h"
@@ -289,11 +290,11 @@ HMENU GetSystemMenu(HWND hWnd, BOOL) {
     record.systemMenuOf = hWnd;
     // The system's own commands; a window without a minimize box can only be closed.
     if (window->style & WS_MINIMIZEBOX) {
-        record.items.push_back({MF_STRING, SC_RESTORE, "&Restore"});
-        record.items.push_back({MF_STRING, SC_MINIMIZE, "Mi&nimize"});
+        record.items.push_back({MF_STRING, SC_RESTORE, Tr("&Restore")});
+        record.items.push_back({MF_STRING, SC_MINIMIZE, Tr("Mi&nimize")});
         record.items.push_back({MF_SEPARATOR, 0, ""});
     }
-    record.items.push_back({MF_STRING, SC_CLOSE, "&Close\tAlt+F4"});
+    record.items.push_back({MF_STRING, SC_CLOSE, std::string(Tr("&Close")) + "\tAlt+F4"});
     t.systemMenus.emplace(hWnd, menu);
     return menu;
 }

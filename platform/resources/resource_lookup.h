@@ -20,5 +20,8 @@ const QIcon* IconOf(HICON icon);
 QIcon ThemedIconOf(HICON icon);
 // The program's title, the caption of its message boxes.
 QString AppTitle();
+// Qt's own texts in the language the program's texts are shown in, replacing those loaded
+// before; none while they show as written.
+void LoadToolkitTranslations();
 
 } // namespace layer

@@ -1,5 +1,6 @@
 #include "platform/resources/resource_lookup.h"
 
+#include "common/translation.h"
 #include "platform/app.h"
 #include "platform/text/qt_text.h"
 
@@ -137,10 +138,24 @@ HICON LoadIcon(UINT nIDResource) {
 namespace layer {
 
 const DialogTemplate* FindTemplate(UINT id) {
-    for (const DialogTemplate& dialog : Table().dialogs)
-        if (dialog.id == id)
+    // The layout for the language the texts are shown in ("pt" also serves "pt_BR"), else the
+    // one for every language.
+    const std::string language = TranslationLanguage();
+    const std::string base = language.substr(0, language.find('_'));
+    const DialogTemplate* general = nullptr;
+    const DialogTemplate* forBase = nullptr;
+    for (const DialogTemplate& dialog : Table().dialogs) {
+        if (dialog.id != id)
+            continue;
+        if (!dialog.language) {
+            general = general ? general : &dialog;
+        } else if (language == dialog.language) {
             return &dialog;
-    return nullptr;
+        } else if (base == dialog.language) {
+            forBase = &dialog;
+        }
+    }
+    return forBase ? forBase : general;
 }
 
 const std::vector<DialogTemplate>& DialogTemplates() {

@@ -1,5 +1,6 @@
 #include "platform/session/instance.h"
 
+#include "common/translation.h"
 #include "platform/application/running_thread.h"
 #include "platform/session/startup_notice.h"
 
@@ -284,7 +285,9 @@ int HandOver(const std::string& appId, const std::string& action, const std::str
     const QString service = QString::fromStdString(appId);
     const QDBusReply<QString> owner = bus.interface()->serviceOwner(service);
     if (!owner.isValid()) {
-        said = "no running Hushpad can be reached: " + owner.error().message().toStdString();
+        // TRANSLATORS: %s is the session bus's reason.
+        said = Format(Tr("no running Hushpad can be reached: %s"),
+                      owner.error().message().toUtf8().constData());
         return 1;
     }
     QDBusMessage call =
@@ -304,12 +307,13 @@ int HandOver(const std::string& appId, const std::string& action, const std::str
         // An instance that ends may leave before its answer is out.
         if (quitting && WaitUntilGone(bus, owner.value(), QUIT_TIMEOUT_MS))
             return 0;
-        said =
-            "the running Hushpad did not take the request: " + reply.errorMessage().toStdString();
+        // TRANSLATORS: %s is the session bus's reason.
+        said = Format(Tr("the running Hushpad did not take the request: %s"),
+                      reply.errorMessage().toUtf8().constData());
         return 1;
     }
     if (quitting && !WaitUntilGone(bus, owner.value(), QUIT_TIMEOUT_MS)) {
-        said = "the running Hushpad took the request but has not ended";
+        said = Tr("the running Hushpad took the request but has not ended");
         return 1;
     }
     if (!reply.arguments().isEmpty())

@@ -1,5 +1,6 @@
 #include "platform/store/profile_store.h"
 
+#include "common/translation.h"
 #include "platform/store/reg_format.h"
 #include "platform/store/store_file.h"
 
@@ -114,8 +115,7 @@ ProfileStore::Reading ProfileStore::Current(const std::string& file) const {
     // damage it.
     if (contents.bytes.find('\0') != std::string::npos)
         return {nullptr, FileContents::Status::Failed,
-                "it holds a NUL byte, so it is not a "
-                "settings file"};
+                Tr("it holds a NUL byte, so it is not a settings file")};
     m_snapshot = Snapshot{file, contents.identity, Document::Parse(std::move(contents.bytes))};
     return {&m_snapshot->document, FileContents::Status::Read, {}};
 }
@@ -262,8 +262,9 @@ ProfileStore::StringLookup ProfileStore::LookUpString(std::string_view section,
     using Status = StringLookup::Status;
     const std::string file = FilePath();
     if (file.empty())
-        return {
-            Status::Unreadable, {}, "neither XDG_CONFIG_HOME nor HOME names a folder to look in"};
+        return {Status::Unreadable,
+                {},
+                Tr("neither XDG_CONFIG_HOME nor HOME names a folder to look in")};
     const Reading now = Current(file);
     if (now.status == FileContents::Status::Failed)
         return {Status::Unreadable, {}, file + ": " + now.failure};
@@ -275,13 +276,15 @@ ProfileStore::StringLookup ProfileStore::LookUpString(std::string_view section,
         return {};
     if (value->type == layer::store::ValueType::String)
         return {Status::Found, value->data, {}};
-    const std::string line = file + ", line " +
-                             std::to_string(document->LineNumberOf(section, entry).value_or(0)) +
-                             ": ";
+    const auto lineNumber =
+        static_cast<unsigned>(document->LineNumberOf(section, entry).value_or(0));
+    // TRANSLATORS: %s is the settings file, %u the line's number.
     return {Status::Unreadable,
             {},
-            line + (value->type == layer::store::ValueType::Malformed ? "malformed value"
-                                                                      : "not a text value")};
+            Format(value->type == layer::store::ValueType::Malformed
+                       ? Tr("%s, line %u: malformed value")
+                       : Tr("%s, line %u: not a text value"),
+                   file.c_str(), lineNumber)};
 }
 
 std::optional<unsigned> ProfileStore::LookUpInt(std::string_view section,

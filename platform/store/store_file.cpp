@@ -1,5 +1,6 @@
 #include "platform/store/store_file.h"
 
+#include "common/translation.h"
 #include "platform/store/posix_io.h"
 
 #include <algorithm>
@@ -153,14 +154,17 @@ FileContents ReadWholeFile(const std::string& path) {
             return fail(std::strerror(error));
         }
         const std::optional<std::string> target = FinalTarget(path);
-        return fail("a symbolic link to " + target.value_or("a file") + ", which does not exist");
+        return fail(target
+                        ? Format(Tr("a symbolic link to %s, which does not exist"), target->c_str())
+                        : std::string(Tr("a symbolic link to a file that does not exist")));
     }
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0)
         return fail(std::strerror(errno));
     if (!S_ISREG(info.st_mode))
-        return fail("not a regular file");
-    const std::string tooLarge = "larger than " + std::to_string(MAX_FILE_SIZE >> 20) + " MiB";
+        return fail(Tr("not a regular file"));
+    const std::string tooLarge =
+        Format(Tr("larger than %lld MiB"), static_cast<long long>(MAX_FILE_SIZE >> 20));
     if (info.st_size > MAX_FILE_SIZE)
         return fail(tooLarge);
     // The size can grow between fstat and the last read.

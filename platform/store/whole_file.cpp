@@ -1,5 +1,6 @@
 #include "platform/store/whole_file.h"
 
+#include "common/translation.h"
 #include "platform/store/store_file.h"
 
 #include <cerrno>
@@ -16,7 +17,7 @@ WholeFile ReadWholeTextFile(const std::string& path) {
     if (file.status == FileContents::Status::Read && file.bytes.find('\0') != std::string::npos) {
         file.status = FileContents::Status::Failed;
         file.bytes.clear();
-        file.failure = "it holds a NUL byte, so it is not a text file";
+        file.failure = Tr("it holds a NUL byte, so it is not a text file");
     }
     return file;
 }
@@ -29,16 +30,18 @@ std::optional<std::string> WriteWholeTextFile(const std::string& path, std::stri
     if (WholeFile now = ReadWholeTextFile(path); now.status == FileContents::Status::Failed)
         return std::move(now.failure);
     if (!MakeFolders(path.substr(0, path.rfind('/'))))
-        return reason("its folder could not be made");
+        return reason(Tr("its folder could not be made"));
     errno = 0;
     const ExclusiveLock lock(path + ".lock", LOCK_WAIT);
     if (!lock.IsHeld()) {
-        if (errno == EWOULDBLOCK)
-            return std::string("another program held its lock for over ") +
-                   std::to_string(
-                       std::chrono::duration_cast<std::chrono::seconds>(LOCK_WAIT).count()) +
-                   " seconds";
-        return reason("its lock file could not be made");
+        if (errno == EWOULDBLOCK) {
+            const auto seconds = static_cast<unsigned long>(
+                std::chrono::duration_cast<std::chrono::seconds>(LOCK_WAIT).count());
+            return Format(TrPlural("another program held its lock for over %lu second",
+                                   "another program held its lock for over %lu seconds", seconds),
+                          seconds);
+        }
+        return reason(Tr("its lock file could not be made"));
     }
     // Under the lock: what another copy of the program may have put there meanwhile.
     WholeFile now = ReadWholeTextFile(path);
@@ -48,7 +51,7 @@ std::optional<std::string> WriteWholeTextFile(const std::string& path, std::stri
     if (now.status == FileContents::Status::Read && now.bytes == bytes)
         return std::nullopt;
     if (!ReplaceFile(path, bytes))
-        return reason("it could not be written");
+        return reason(Tr("it could not be written"));
     return std::nullopt;
 }
 

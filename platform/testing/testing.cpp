@@ -5,10 +5,15 @@
 #include "platform/application/quit.h"
 #include "platform/application/worker_threads.h"
 #include "platform/controls/text_view.h"
+#include "platform/resources/resource_lookup.h"
 #include "platform/shell/url_opener.h"
 #include "platform/windows/window_system.h"
 
+#include <cstdlib>
 #include <utility>
+
+// glibc's count of catalog changes: a change makes gettext look its answers up again.
+extern "C" int _nl_msg_cat_cntr;
 
 void AfxSetModalHandler(ModalHandler handler) {
     layer::SetModalHandler(std::move(handler));
@@ -74,4 +79,13 @@ void AfxUseClipboardBackend(std::unique_ptr<layer::clipboard::Backend> backend) 
 
 std::size_t AfxTextBoxDecodes() {
     return layer::TextBoxDecodes();
+}
+
+void AfxUseLanguage(const std::string& language) {
+    if (language.empty())
+        unsetenv("LANGUAGE");
+    else
+        setenv("LANGUAGE", language.c_str(), 1);
+    ++_nl_msg_cat_cntr;
+    layer::LoadToolkitTranslations();
 }

@@ -74,3 +74,7 @@ void AfxUseClipboardBackend(std::unique_ptr<layer::clipboard::Backend> backend);
 // How many texts the text boxes have decoded from bytes so far, set or pasted: a paste that
 // finds its text in the box already decodes none.
 std::size_t AfxTextBoxDecodes();
+
+// The program's texts in this language from now on ("de"), or as written (""), as a user whose
+// LANGUAGE says so sees them; the toolkit's own texts follow. Windows made before keep theirs.
+void AfxUseLanguage(const std::string& language);

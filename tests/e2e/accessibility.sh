@@ -13,15 +13,6 @@ use_atspi
 
 work=$(mktemp -d "$XDG_RUNTIME_DIR/accessibility.XXXXXX")
 
-# expect_tree WINDOW: the window's tree as AT-SPI gives it is the text on standard input.
-expect_tree() {
-    cat >"$work/expected"
-    "$python" "$(dirname "$0")/atspi-dump" Hushpad "$1" >"$work/tree" ||
-        fail "AT-SPI does not show the window '$1'"
-    diff -u "$work/expected" "$work/tree" >&2 ||
-        fail "the window '$1' shows screen readers other roles or names (- expected, + shown)"
-}
-
 # First start: Quick Help over the main window.
 "$HUSHPAD" >"$work/hushpad.log" 2>&1 &
 pid=$!

@@ -381,6 +381,16 @@ use_atspi() {
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
+# expect_tree WINDOW: the window's tree as AT-SPI gives it, roles and names, is the text on
+# standard input (the tree is left in $work/tree).
+expect_tree() {
+    cat >"${work:?}/expected"
+    "$python" "$(dirname "$0")/atspi-dump" Hushpad "$1" >"$work/tree" ||
+        fail "AT-SPI does not show the window '$1'"
+    diff -u "$work/expected" "$work/tree" >&2 ||
+        fail "the window '$1' shows screen readers other roles or names (- expected, + shown)"
+}
+
 # box_has TEXT: the main window's text box holds TEXT somewhere, as a screen reader reads it
 # (what it holds is left in $work/box). box_empty: it holds nothing.
 box_read() {

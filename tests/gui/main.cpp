@@ -1,3 +1,4 @@
+#include "common/translation.h"
 #include "platform/resources.h"
 #include "res/resources.h"
 
@@ -19,6 +20,13 @@ int main(int argc, char** argv) {
     // private bus of their own for each test (the keyring's) keep it.
 #ifndef HUSHPAD_TESTS_ON_A_PRIVATE_BUS
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/hushpad-tests-have-no-bus", 1);
+#endif
+    // The texts as written, whatever language the environment asks for; a test chooses
+    // another with AfxUseLanguage.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LANGUAGE");
+#ifdef HUSHPAD_TESTS_CATALOGS
+    StartTranslations(HUSHPAD_TESTS_CATALOGS);
 #endif
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -66,6 +66,21 @@ service=$stage/usr/share/dbus-1/services/$APP_ID.service
 for key in GenericName Comment Keywords; do
     [ -n "$(desktop_value "$desktop" "$key")" ] || fail "the desktop entry has no $key"
 done
+# In every language: the names, the comment and the keywords a launcher shows and searches, and
+# the names of the two commands.
+for language in "${LANGUAGES[@]}"; do
+    for key in GenericName Comment Keywords; do
+        translated=$(desktop_value "$desktop" "$key[$language]")
+        [ -n "$translated" ] || fail "the desktop entry has no $key[$language]"
+        [ "$translated" != "$(desktop_value "$desktop" "$key")" ] ||
+            fail "the desktop entry's $key[$language] is the English one"
+    done
+    for action in encrypt decrypt; do
+        translated=$(desktop_value "$desktop" "Name[$language]" "Desktop Action $action")
+        [ -n "$translated" ] && [ "$translated" != "$(desktop_value "$desktop" Name "Desktop Action $action")" ] ||
+            fail "the desktop entry's action $action has no name in $language"
+    done
+done
 
 metainfo=$stage/usr/share/metainfo/$APP_ID.metainfo.xml
 expect_in_metainfo() {
@@ -78,6 +93,24 @@ expect_in_metainfo "<release version=\"$version\""
 expect_in_metainfo "<content_rating type=\"oars-1.1\""
 expect_in_metainfo "https://hushpad.example/"
 grep -q '<screenshot type="default">' "$metainfo" || fail "the metainfo shows no screenshot"
+# Its translations, and where a software centre finds how complete they are.
+expect_in_metainfo '<translation type="gettext">hushpad</translation>'
+for language in "${LANGUAGES[@]}"; do
+    for element in summary p li caption keyword; do
+        grep -q "<$element xml:lang=\"$language\">" "$metainfo" ||
+            fail "the metainfo has no $element in $language"
+    done
+done
+
+# The installed programs find their catalogs where they are installed, whatever the prefix.
+for language in "${LANGUAGES[@]}"; do
+    [ "$(env -i LANG=C.UTF-8 LANGUAGE="$language" "$stage/usr/bin/hushpad-cli" --help)" != \
+        "$(env -i LANG=C.UTF-8 "$stage/usr/bin/hushpad-cli" --help)" ] ||
+        fail "the installed hushpad-cli does not speak $language"
+    [ "$(env -i LANG=C.UTF-8 LANGUAGE="$language" "$stage/usr/bin/hushpad" --help)" != \
+        "$(env -i LANG=C.UTF-8 "$stage/usr/bin/hushpad" --help)" ] ||
+        fail "the installed hushpad does not speak $language"
+done
 # The screenshot is the README's picture, which docs_main_window_picture holds to what the build
 # draws of the real window.
 expect_in_metainfo '<image type="source">https://hushpad.example/docs/main-window.png</image>'

@@ -8,6 +8,8 @@
 
 APP_ID=example.hushpad.Hushpad
 ICON_SIZES=(16 22 24 32 48 64 128 256)
+# The languages Hushpad speaks besides English, each with its catalog: po/LINGUAS's list.
+mapfile -t LANGUAGES < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../../po/LINGUAS")
 
 fail() {
     echo "FAIL: ${0##*/}: $*" >&2
@@ -16,7 +18,7 @@ fail() {
 
 # The files an installation to /usr holds, relative to /, sorted.
 expected_files() {
-    local size
+    local size language
     {
         echo usr/bin/hushpad
         echo usr/bin/hushpad-cli
@@ -34,6 +36,9 @@ expected_files() {
         echo usr/share/fish/vendor_completions.d/hushpad-cli.fish
         echo usr/share/fish/vendor_completions.d/hushpad.fish
         echo "usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
+        for language in "${LANGUAGES[@]}"; do
+            echo "usr/share/locale/$language/LC_MESSAGES/hushpad.mo"
+        done
         echo usr/share/man/man1/hushpad-cli.1.gz
         echo usr/share/man/man1/hushpad.1.gz
         echo "usr/share/metainfo/$APP_ID.metainfo.xml"

@@ -31,8 +31,9 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libssl3 fo
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
-# Without an X server, only Qt's Wayland plugin can open the window.
-expect_field Recommends qt6-wayland
+# Without an X server, only Qt's Wayland plugin can open the window; Qt's own texts (the line
+# edits' menu, the names of keys) come in the user's language with Qt's translations.
+expect_field Recommends 'qt6-wayland, qt6-translations-l10n'
 
 # Debian's form: a synopsis line, then the long text, each line indented by one space and
 # an empty line written as " .".
@@ -46,14 +47,8 @@ long=$(tail -n +2 <<<"$description")
 if grep -nv '^ ' <<<"$long" >&2; then fail "long description lines must start with a space"; fi
 if grep -n '^ *$' <<<"$long" >&2; then fail "an empty description line must be ' .'"; fi
 
-# cmake --install's files, and lintian's note on hushpad-cli (debian/hushpad.lintian-overrides).
-packaged_files() {
-    {
-        files_under "$stage"
-        echo usr/share/lintian/overrides/hushpad
-    } | LC_ALL=C sort
-}
-diff -u <(packaged_files) <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./||; /[^/]$/p' | LC_ALL=C sort) >&2 ||
+# cmake --install's files, no more and no fewer.
+diff -u <(files_under "$stage") <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./||; /[^/]$/p' | LC_ALL=C sort) >&2 ||
     fail "the package's files differ from cmake --install's (- expected, + packaged)"
 
 work=$(mktemp -d)
