@@ -1,6 +1,5 @@
 #include "platform/controls/text_store.h"
 
-#include "platform/text/qt_text.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -85,19 +84,119 @@ template <class Emit> bool Decode(std::string_view bytes, TextStore::Breaks brea
 // Large texts cross between the box and the program in pieces of about this many characters.
 constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
 
-// Back to the characters they stand for; the second half of a pair (U+1F00D is D83C DC0D)
-// stays as it is.
-void WithoutStandIns(QString& text) {
-    QChar* unit = text.data();
-    for (const QChar* const end = unit + text.size(); unit < end; ++unit) {
-        if (unit->isHighSurrogate() && unit + 1 < end && unit[1].isLowSurrogate())
-            ++unit;
-        else if (*unit == LONE_CR)
-            *unit = u'\r';
-        else if (*unit == LONE_LF)
-            *unit = u'\n';
+// Where TextStore::Bytes puts its UTF-8: counted, or written. Each line break as told, each
+// stand-in as the byte or the CR or LF it stands for, a half of a pair without the other as
+// U+FFFD (it has no UTF-8 of its own).
+template <bool WRITE> class Utf8Sink {
+public:
+    explicit Utf8Sink(std::string_view lineBreak, unsigned char* out = nullptr)
+        : m_lineBreak(lineBreak), m_out(out) {}
+    std::size_t Count() const { return m_count; }
+
+    void CodePoint(char32_t code) {
+        if (code < 0x80) {
+            Put(static_cast<unsigned char>(code));
+        } else if (code < 0x800) {
+            Put(static_cast<unsigned char>(0xC0 | (code >> 6)));
+            Put(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            Put(static_cast<unsigned char>(0xE0 | (code >> 12)));
+            Put(static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)));
+            Put(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+        } else {
+            Put(static_cast<unsigned char>(0xF0 | (code >> 18)));
+            Put(static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F)));
+            Put(static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)));
+            Put(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+        }
     }
-}
+    void Replacement() { CodePoint(QChar::ReplacementCharacter); }
+
+    // One byte a unit: Latin-1, and NARROW_LONE_CR, which is the CR it stands for.
+    void Narrow(const unsigned char* in, const unsigned char* const stop) {
+        while (in < stop) {
+            const unsigned char* plain = in;
+            while (plain < stop && *plain < 0x80 && *plain != '\n')
+                ++plain;
+            PutAll(in, std::size_t(plain - in));
+            if (plain == stop)
+                return;
+            if (*plain == '\n') {
+                LineBreak();
+            } else {
+                Put(static_cast<unsigned char>(0xC0 | (*plain >> 6)));
+                Put(static_cast<unsigned char>(0x80 | (*plain & 0x3F)));
+            }
+            in = plain + 1;
+        }
+    }
+
+    // UTF-16 up to a high half that is last in the run, which is left for the caller (where
+    // it is returned; stop when there is none).
+    const char16_t* Wide(const char16_t* in, const char16_t* const stop) {
+        while (in < stop) {
+            const char16_t unit = *in;
+            if (unit < 0x80) {
+                if (unit == LINE_FEED)
+                    LineBreak();
+                else
+                    Put(static_cast<unsigned char>(unit));
+                ++in;
+            } else if (!QChar::isSurrogate(unit)) {
+                CodePoint(unit);
+                ++in;
+            } else if (QChar::isHighSurrogate(unit)) {
+                if (in + 1 == stop)
+                    return in;
+                if (QChar::isLowSurrogate(in[1])) {
+                    CodePoint(QChar::surrogateToUcs4(unit, in[1]));
+                    in += 2;
+                } else {
+                    Replacement();
+                    ++in;
+                }
+            } else {
+                StandIn(unit);
+                ++in;
+            }
+        }
+        return stop;
+    }
+
+private:
+    void Put(unsigned char byte) {
+        if constexpr (WRITE)
+            *m_out++ = byte;
+        else
+            ++m_count;
+    }
+    void PutAll(const unsigned char* bytes, std::size_t size) {
+        if constexpr (WRITE) {
+            std::memcpy(m_out, bytes, size);
+            m_out += size;
+        } else {
+            m_count += size;
+        }
+    }
+    void LineBreak() {
+        PutAll(reinterpret_cast<const unsigned char*>(m_lineBreak.data()), m_lineBreak.size());
+    }
+    // A low half on its own.
+    void StandIn(char16_t unit) {
+        if (unit == LONE_CR)
+            Put('\r');
+        else if (unit == LONE_LF)
+            Put('\n');
+        else if (unit >= STAND_IN_BASE + 0x80 && unit <= STAND_IN_BASE + 0xFF)
+            Put(static_cast<unsigned char>(unit - STAND_IN_BASE));
+        else
+            Replacement();
+    }
+
+    std::string_view m_lineBreak;
+    unsigned char* m_out;
+    std::size_t m_count = 0;
+};
 
 } // namespace
 
@@ -188,65 +287,59 @@ void TextStore::AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap) {
 }
 
 std::string TextStore::Bytes(qsizetype start, qsizetype end, const char* lineBreak) const {
-    // Converted a piece at a time, so that beside the box's text only the result and one
-    // piece's conversion are held; a piece never ends between the two halves of a pair.
-    std::string bytes;
-    bytes.reserve(std::size_t(end - start) + std::size_t(LineCount()));
-    const QString breakText = QString::fromLatin1(lineBreak);
-    const auto convert = [&](qsizetype from, qsizetype to) {
-        QString piece = Slice(from, to - from);
-        if (breakText != u"\n")
-            piece.replace(u'\n', breakText);
-        WithoutStandIns(piece);
-        bytes += FromQt(piece);
-    };
-    if (m_wide) {
-        while (start < end) {
-            qsizetype pieceEnd = std::min(end, start + TEXT_PIECE);
-            if (pieceEnd < end && At(pieceEnd - 1).isHighSurrogate())
-                ++pieceEnd;
-            convert(start, pieceEnd);
-            start = pieceEnd;
-        }
-        return bytes;
-    }
-    // One byte a unit (Latin-1): straight out, a stretch without a line break or a byte above
-    // ASCII at a time; the few units held aside as a wide text's are.
-    const std::size_t breakLength = std::strlen(lineBreak);
+    // Once to count and once to write, straight from the buffer: the result is the only copy
+    // made, in a block of exactly its size, which never grows (a string that grows leaves its
+    // old room behind as it was).
+    start = std::clamp<qsizetype>(start, 0, Size());
+    end = std::clamp<qsizetype>(end, start, Size());
+    const std::string_view breakBytes(lineBreak);
+    Utf8Sink<false> counter(breakBytes);
+    EncodeUtf8(start, end, counter);
+    std::string bytes(counter.Count(), '\0');
+    Utf8Sink<true> writer(breakBytes, reinterpret_cast<unsigned char*>(bytes.data()));
+    EncodeUtf8(start, end, writer);
+    return bytes;
+}
+
+template <class Sink> void TextStore::EncodeUtf8(qsizetype start, qsizetype end, Sink& out) const {
+    // A high half pairs with the low half right after it, also across the gap or a unit held
+    // aside, and also with a lone CR's stand-in (the low half U+DC0D), as decoding made them.
+    char16_t high = 0;
     while (start < end) {
         const Run run = Contiguous(start, end - start);
-        if (run.wide) {
-            // Units held aside, together: a pair's two halves are two of them. A high half
-            // pairs with what follows, as in a wide text, also with a lone CR's stand-in.
-            qsizetype aside = run.length;
-            while (start + aside < end && Contiguous(start + aside, 1).wide)
-                ++aside;
-            if (start + aside < end && At(start + aside - 1).isHighSurrogate())
-                ++aside;
-            convert(start, start + aside);
-            start += aside;
+        start += run.length;
+        if (run.narrow) {
+            const unsigned char* in = run.narrow;
+            const unsigned char* const stop = in + run.length;
+            if (high) {
+                if (*in == NARROW_LONE_CR) {
+                    out.CodePoint(QChar::surrogateToUcs4(high, LONE_CR));
+                    ++in;
+                } else {
+                    out.Replacement();
+                }
+                high = 0;
+            }
+            out.Narrow(in, stop);
             continue;
         }
-        const unsigned char* in = run.narrow;
-        const unsigned char* const stop = in + run.length;
-        while (in < stop) {
-            const unsigned char* plain = in;
-            while (plain < stop && *plain < 0x80 && *plain != '\n')
-                ++plain;
-            bytes.append(reinterpret_cast<const char*>(in), std::size_t(plain - in));
-            if (plain == stop)
-                break;
-            if (*plain == '\n') {
-                bytes.append(lineBreak, breakLength);
+        const char16_t* in = run.wide;
+        const char16_t* const stop = in + run.length;
+        if (high) {
+            if (QChar::isLowSurrogate(*in)) {
+                out.CodePoint(QChar::surrogateToUcs4(high, *in));
+                ++in;
             } else {
-                bytes += char(0xC0 | (*plain >> 6));
-                bytes += char(0x80 | (*plain & 0x3F));
+                out.Replacement();
             }
-            in = plain + 1;
+            high = 0;
         }
-        start += run.length;
+        in = out.Wide(in, stop);
+        if (in < stop) // a high half last in the run: its pair, if any, starts the next one
+            high = *in;
     }
-    return bytes;
+    if (high)
+        out.Replacement();
 }
 
 bool TextStore::IsDecodingOf(std::string_view bytes, Breaks breaks) const {

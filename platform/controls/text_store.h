@@ -134,7 +134,7 @@ public:
     // Size characters from position (clamped to the text).
     QString Slice(qsizetype position, qsizetype size) const;
     // The characters from start to end as bytes of UTF-8: each line break as lineBreak, each
-    // stand-in as the byte or the CR or LF it stands for. Converted a piece at a time.
+    // stand-in as the byte or the CR or LF it stands for. Written straight from the buffer.
     std::string Bytes(qsizetype start, qsizetype end, const char* lineBreak) const;
     // Whether the whole text comes back as itself when its bytes (with LF line breaks) are read
     // back as the clipboard's. Not where a lone LF's stand-in would come back a line break,
@@ -165,6 +165,7 @@ public:
     }
 
 private:
+    template <class Sink> void EncodeUtf8(qsizetype start, qsizetype end, Sink& out) const;
     template <class Rewrite> void RewriteUnits(qsizetype from, qsizetype to, Rewrite& rewrite);
     qsizetype GapSize() const { return m_gapEnd - m_gapStart; }
     const unsigned char* Narrow() const { return static_cast<const unsigned char*>(m_data); }

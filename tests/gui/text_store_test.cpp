@@ -58,6 +58,52 @@ QString Expected(const std::string& bytes, layer::TextStore::Breaks breaks) {
     return text;
 }
 
+// A stretch's bytes the plain way: its characters as a string, each line break as told and each
+// stand-in of a lone CR or LF as the character, converted as the layer converts any string (a
+// half of a pair on its own is U+FFFD there, a stand-in of a byte that byte).
+std::string ReferenceBytes(const QString& text, const QString& lineBreak) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            plain += c;
+            plain += text[++i];
+        } else if (c == u'\n') {
+            plain += lineBreak;
+        } else if (c == QChar(layer::LONE_CR)) {
+            plain += u'\r';
+        } else if (c == QChar(layer::LONE_LF)) {
+            plain += u'\n';
+        } else {
+            plain += c;
+        }
+    }
+    return layer::FromQt(plain);
+}
+
+// The store's bytes against the plain way's, for the whole text and for stretches that start and
+// end anywhere: inside a pair, on either side of the gap or of a unit held aside.
+void ExpectBytesAsReference(const layer::TextStore& store, const QString& reference,
+                            std::mt19937& random, int step) {
+    std::vector<std::pair<qsizetype, qsizetype>> cuts{{0, reference.size()}};
+    for (int i = 0; i < 40; ++i) {
+        const qsizetype start =
+            std::uniform_int_distribution<qsizetype>(0, reference.size())(random);
+        const qsizetype end =
+            std::uniform_int_distribution<qsizetype>(start, reference.size())(random);
+        cuts.emplace_back(start, std::min(end, start + 1 + qsizetype(random() % 64)));
+        cuts.emplace_back(start, end);
+    }
+    for (const auto& [start, end] : cuts) {
+        for (const char* lineBreak : {"\n", "\r\n"}) {
+            ASSERT_EQ(
+                store.Bytes(start, end, lineBreak),
+                ReferenceBytes(reference.mid(start, end - start), QString::fromLatin1(lineBreak)))
+                << "step " << step << ", from " << start << " to " << end;
+        }
+    }
+}
+
 // Random bytes from pieces of line breaks, Latin-1 and wider UTF-8, and bytes that are no UTF-8
 // at all (a cut sequence, a stray continuation, 0xFF); first a few fixed ones.
 std::vector<std::string> ByteCases() {
@@ -111,7 +157,10 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
     std::vector<QString> widePieces;
     if (run.wide != EditRun::Wide::None)
         widePieces = {QStringLiteral("\u4e2d"), QString(QChar(layer::LONE_LF)),
-                      QStringLiteral("\U0001F600"), QStringLiteral("\u0081")};
+                      QStringLiteral("\U0001F600"), QStringLiteral("\u0081"),
+                      QString(QChar(0xD83D)), QString(QChar(0xDCE9)),
+                      // U+1F00D, whose second half is a lone CR's stand-in
+                      QString(QChar(0xD83C)) + QChar(layer::LONE_CR)};
     if (run.wide == EditRun::Wide::Many)
         widePieces.push_back(QString(300, QChar(0x4e2d)));
     const unsigned wideOneIn = run.wide == EditRun::Wide::Few ? 20 : 3;
@@ -147,8 +196,10 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
             reference.insert(at, piece);
         }
         ASSERT_EQ(store.Size(), reference.size()) << "step " << step;
-        if (step % 100 == 0 || step > 2990)
+        if (step % 100 == 0 || step > 2990) {
             ExpectSameText(store, reference, step);
+            ExpectBytesAsReference(store, reference, random, step);
+        }
     }
     EXPECT_EQ(store.IsWide(), run.wide == EditRun::Wide::Many);
     if (run.wide == EditRun::Wide::Few) {
