@@ -136,14 +136,13 @@ public:
     const char16_t* Wide(const char16_t* in, const char16_t* const stop) {
         while (in < stop) {
             const char16_t unit = *in;
-            if (unit < 0x80) {
-                if (unit == LINE_FEED)
-                    LineBreak();
-                else
-                    Put(static_cast<unsigned char>(unit));
+            if (unit == LINE_FEED) {
+                LineBreak();
                 ++in;
             } else if (!QChar::isSurrogate(unit)) {
-                CodePoint(unit);
+                // Without a branch on the length: text that mixes scripts would mispredict it
+                // at every other character.
+                Short(unit);
                 ++in;
             } else if (QChar::isHighSurrogate(unit)) {
                 if (in + 1 == stop)
@@ -176,6 +175,23 @@ private:
             m_out += size;
         } else {
             m_count += size;
+        }
+    }
+    // A unit of the Basic Multilingual Plane that is no half of a pair: one to three bytes,
+    // three of them written whatever the length (the result has room past its end for that).
+    void Short(char16_t unit) {
+        const unsigned code = unit;
+        const unsigned two = code >= 0x80;
+        const unsigned three = code >= 0x800;
+        if constexpr (WRITE) {
+            const unsigned first = three ? 0xE0 | (code >> 12) : two ? 0xC0 | (code >> 6) : code;
+            const unsigned second = three ? 0x80 | ((code >> 6) & 0x3F) : 0x80 | (code & 0x3F);
+            m_out[0] = static_cast<unsigned char>(first);
+            m_out[1] = static_cast<unsigned char>(second);
+            m_out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            m_out += 1 + two + three;
+        } else {
+            m_count += 1 + two + three;
         }
     }
     void LineBreak() {
@@ -295,9 +311,11 @@ std::string TextStore::Bytes(qsizetype start, qsizetype end, const char* lineBre
     const std::string_view breakBytes(lineBreak);
     Utf8Sink<false> counter(breakBytes);
     EncodeUtf8(start, end, counter);
-    std::string bytes(counter.Count(), '\0');
+    // Room for the bytes a short unit writes past the last one.
+    std::string bytes(counter.Count() + 2, '\0');
     Utf8Sink<true> writer(breakBytes, reinterpret_cast<unsigned char*>(bytes.data()));
     EncodeUtf8(start, end, writer);
+    bytes.resize(counter.Count());
     return bytes;
 }
 
