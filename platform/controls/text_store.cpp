@@ -8,6 +8,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace layer {
 
 namespace {
@@ -236,6 +240,49 @@ void TextStore::Allocate(qsizetype capacity, bool wide) {
     if (!m_data)
         throw std::bad_alloc();
     m_capacity = capacity;
+}
+
+// Eight units at a time where the processor has SSE2 (every x86-64): text that mixes scripts
+// would mispredict a branch at every other unit, and the compiler leaves these loops scalar.
+void TextStore::AsciiBytesOf(const char16_t* units, char* bytes, qsizetype length) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i ascii = _mm_set1_epi16(0x7F);
+    const __m128i beyond = _mm_set1_epi16(0x80);
+    for (; i + 16 <= length; i += 16) {
+        const auto narrowed = [&](const char16_t* at) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            // Zero where the unit is at most 0x7F.
+            const __m128i above = _mm_subs_epu16(in, ascii);
+            const __m128i isAscii = _mm_cmpeq_epi16(above, _mm_setzero_si128());
+            return _mm_or_si128(_mm_and_si128(isAscii, in), _mm_andnot_si128(isAscii, beyond));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i),
+                         _mm_packus_epi16(narrowed(units + i), narrowed(units + i + 8)));
+    }
+#endif
+    for (; i < length; ++i)
+        bytes[i] = static_cast<char>(units[i] < 0x80 ? units[i] : 0x80);
+}
+
+void TextStore::PutAsciiBytes(const char* bytes, char16_t* units, qsizetype length) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i ascii = _mm_set1_epi16(0x7F);
+    for (; i + 8 <= length; i += 8) {
+        auto* at = reinterpret_cast<__m128i*>(units + i);
+        const __m128i old = _mm_loadu_si128(at);
+        const __m128i isAscii = _mm_cmpeq_epi16(_mm_subs_epu16(old, ascii), _mm_setzero_si128());
+        const __m128i fresh = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128());
+        _mm_storeu_si128(
+            at, _mm_or_si128(_mm_and_si128(isAscii, fresh), _mm_andnot_si128(isAscii, old)));
+    }
+#endif
+    for (; i < length; ++i) {
+        if (units[i] < 0x80)
+            units[i] = static_cast<unsigned char>(bytes[i]);
+    }
 }
 
 void TextStore::Clear() {

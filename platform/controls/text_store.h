@@ -86,9 +86,9 @@ public:
     void Assign(QStringView text);
     // Rewrites the text where it lies. rewrite is given it as bytes, a stretch at a time and in
     // order, each unit below U+0080 as its byte and every other one as a byte of 0x80 or above
-    // (a line break as LF); it may change bytes from '!' to '}' into bytes of that range, in
-    // place, and nothing else. So the lines, the width of the buffer and every unit beyond
-    // ASCII stay as they are.
+    // (a line break as LF, a lone CR's stand-in maybe as CR); it may change bytes from '!' to
+    // '}' into bytes of that range, in place, and nothing else. So the lines, the width of the
+    // buffer and every unit beyond ASCII stay as they are.
     template <class Rewrite> void RewriteAscii(Rewrite rewrite);
     // The whole text from the bytes of UTF-8 (any byte that is not becomes a character of its
     // own), decoded straight into the buffer with its line starts; the old text goes first.
@@ -167,6 +167,10 @@ public:
 private:
     template <class Sink> void EncodeUtf8(qsizetype start, qsizetype end, Sink& out) const;
     template <class Rewrite> void RewriteUnits(qsizetype from, qsizetype to, Rewrite& rewrite);
+    // A wide stretch as RewriteAscii gives it, each unit beyond ASCII as 0x80; and those bytes
+    // back, into the units below U+0080 only.
+    static void AsciiBytesOf(const char16_t* units, char* bytes, qsizetype length);
+    static void PutAsciiBytes(const char* bytes, char16_t* units, qsizetype length);
     qsizetype GapSize() const { return m_gapEnd - m_gapStart; }
     const unsigned char* Narrow() const { return static_cast<const unsigned char*>(m_data); }
     const char16_t* Wide() const { return static_cast<const char16_t*>(m_data); }
@@ -226,13 +230,9 @@ void TextStore::RewriteUnits(qsizetype from, qsizetype to, Rewrite& rewrite) {
     for (qsizetype start = from; start < to; start += PIECE) {
         const qsizetype length = std::min(PIECE, to - start);
         char16_t* const units = Wide() + start;
-        for (qsizetype i = 0; i < length; ++i)
-            bytes[i] = static_cast<char>(units[i] < 0x80 ? units[i] : 0x80);
+        AsciiBytesOf(units, bytes, length);
         rewrite(bytes, std::size_t(length));
-        for (qsizetype i = 0; i < length; ++i) {
-            if (units[i] < 0x80)
-                units[i] = static_cast<unsigned char>(bytes[i]);
-        }
+        PutAsciiBytes(bytes, units, length);
     }
 }
 

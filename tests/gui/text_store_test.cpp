@@ -104,6 +104,33 @@ void ExpectBytesAsReference(const layer::TextStore& store, const QString& refere
     }
 }
 
+// Rewrites the store where it lies and the reference the plain way, alike: each byte from '!' to
+// '}' turned by its place in the text. The bytes the store gives are checked on the way: each unit
+// below U+0080 as itself (a line break as LF), every other one as a byte of 0x80 or above (or, for
+// a lone CR's stand-in, as a CR).
+void RewriteBoth(layer::TextStore& store, QString& reference, int step) {
+    const auto turned = [](unsigned char byte, qsizetype at) {
+        return byte >= '!' && byte <= '}' ? char('!' + (byte - '!' + at) % 93) : char(byte);
+    };
+    qsizetype at = 0;
+    bool given = true;
+    store.RewriteAscii([&](char* bytes, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i, ++at) {
+            const char16_t unit = reference[at].unicode();
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            given =
+                given && (unit < 0x80 ? byte == unit
+                                      : byte >= 0x80 || (unit == layer::LONE_CR && byte == '\r'));
+            bytes[i] = turned(byte, at);
+        }
+    });
+    ASSERT_TRUE(given) << "step " << step;
+    ASSERT_EQ(at, reference.size()) << "step " << step;
+    for (qsizetype i = 0; i < reference.size(); ++i)
+        if (reference[i].unicode() < 0x80)
+            reference[i] = QChar(turned(static_cast<unsigned char>(reference[i].unicode()), i));
+}
+
 // Random bytes from pieces of line breaks, Latin-1 and wider UTF-8, and bytes that are no UTF-8
 // at all (a cut sequence, a stray continuation, 0xFF); first a few fixed ones.
 std::vector<std::string> ByteCases() {
@@ -199,6 +226,8 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
         if (step % 100 == 0 || step > 2990) {
             ExpectSameText(store, reference, step);
             ExpectBytesAsReference(store, reference, random, step);
+            RewriteBoth(store, reference, step);
+            ExpectSameText(store, reference, step);
         }
     }
     EXPECT_EQ(store.IsWide(), run.wide == EditRun::Wide::Many);
