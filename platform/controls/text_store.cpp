@@ -3,6 +3,7 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -184,15 +185,20 @@ private:
     // A unit of the Basic Multilingual Plane that is no half of a pair: one to three bytes,
     // three of them written whatever the length (the result has room past its end for that).
     void Short(char16_t unit) {
-        const unsigned code = unit;
-        const unsigned two = code >= 0x80;
-        const unsigned three = code >= 0x800;
+        const std::uint32_t code = unit;
+        const std::uint32_t two = code >= 0x80;
+        const std::uint32_t three = code >= 0x800;
         if constexpr (WRITE) {
-            const unsigned first = three ? 0xE0 | (code >> 12) : two ? 0xC0 | (code >> 6) : code;
-            const unsigned second = three ? 0x80 | ((code >> 6) & 0x3F) : 0x80 | (code & 0x3F);
-            m_out[0] = static_cast<unsigned char>(first);
-            m_out[1] = static_cast<unsigned char>(second);
-            m_out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            // Each form's bytes, the lowest first, and the one that applies picked by masks.
+            const std::uint32_t threeBytes = (0xE0 | (code >> 12)) |
+                                             (0x80 | ((code >> 6) & 0x3F)) << 8 |
+                                             (0x80 | (code & 0x3F)) << 16;
+            const std::uint32_t twoBytes = (0xC0 | (code >> 6)) | (0x80 | (code & 0x3F)) << 8;
+            const std::uint32_t bytes =
+                (threeBytes & -three) | (twoBytes & -(two & ~three)) | (code & -(two ^ 1));
+            m_out[0] = static_cast<unsigned char>(bytes);
+            m_out[1] = static_cast<unsigned char>(bytes >> 8);
+            m_out[2] = static_cast<unsigned char>(bytes >> 16);
             m_out += 1 + two + three;
         } else {
             m_count += 1 + two + three;
