@@ -35,6 +35,10 @@ void ReadingBackend::GiveUpTooLarge() {
     GiveUp("its text is larger than " + std::to_string(m_maxBytes >> 20) + " MiB");
 }
 
+void ReadingBackend::LetTextGo() {
+    Hold({});
+}
+
 void ReadingBackend::HoldOwnCopy(std::shared_ptr<const std::string> bytes) {
     m_text = std::move(bytes);
     m_ownCopy = true;

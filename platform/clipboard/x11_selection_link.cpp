@@ -6,6 +6,8 @@
 #include "platform/clipboard/x11_clipboard.h"
 #include "platform/clipboard/x11_selection_server.h"
 #include "platform/x11/xcb.h"
+#include <cstdio>
+#include <ctime>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -194,6 +196,11 @@ public:
              clipboard::CopyMark mark) override {
         m_server->Own(selection == Selection::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : m_clipboard,
                       std::move(bytes), mark, ServerTime());
+    }
+
+    void LetCopyGo(Selection selection) override {
+        m_server->LetCopyGo(selection == Selection::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY)
+                                                            : m_clipboard);
     }
 
     void HandOver() override {
