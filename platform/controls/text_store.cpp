@@ -1,5 +1,8 @@
 #include "platform/controls/text_store.h"
 
+#include "common/wiped_string.h"
+#include "platform/controls/text_memory.h"
+
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -227,11 +230,11 @@ private:
 } // namespace
 
 TextStore::~TextStore() {
-    std::free(m_data);
+    FreeTextBlock(m_data, std::size_t(m_capacity) * UnitSize());
 }
 
 void TextStore::Allocate(qsizetype capacity, bool wide) {
-    std::free(m_data);
+    FreeTextBlock(m_data, std::size_t(m_capacity) * UnitSize());
     m_data = nullptr;
     m_capacity = m_gapStart = m_gapEnd = 0;
     m_wide = wide;
@@ -242,9 +245,7 @@ void TextStore::Allocate(qsizetype capacity, bool wide) {
     if (capacity == 0)
         return;
     // Untouched, the gap costs address space only.
-    m_data = std::malloc(std::size_t(capacity) * UnitSize());
-    if (!m_data)
-        throw std::bad_alloc();
+    m_data = AllocateTextBlock(std::size_t(capacity) * UnitSize());
     m_capacity = capacity;
 }
 
@@ -485,19 +486,22 @@ qsizetype TextStore::LineOf(qsizetype position) const {
 }
 
 void TextStore::Widen() {
-    // In place, from the end back: each unit's two bytes land where units already done lay.
-    void* wider = std::realloc(m_data, std::size_t(m_capacity) * sizeof(char16_t));
-    if (!wider && m_capacity > 0)
-        throw std::bad_alloc();
-    m_data = wider;
-    const unsigned char* narrow = Narrow();
-    char16_t* wide = Wide();
-    for (qsizetype i = m_capacity - 1; i >= m_gapEnd; --i)
-        wide[i] = Unit(narrow[i]).unicode();
-    for (qsizetype i = m_gapStart - 1; i >= 0; --i)
-        wide[i] = Unit(narrow[i]).unicode();
-    for (const AsideUnit& held : std::exchange(m_aside, {}))
-        wide[held.position < m_gapStart ? held.position : held.position + GapSize()] = held.unit;
+    // Into a block of its own, and the old one wiped: no copy of the text is left behind.
+    if (m_capacity > 0) {
+        auto* const wide =
+            static_cast<char16_t*>(AllocateTextBlock(std::size_t(m_capacity) * sizeof(char16_t)));
+        const unsigned char* narrow = Narrow();
+        for (qsizetype i = 0; i < m_gapStart; ++i)
+            wide[i] = Unit(narrow[i]).unicode();
+        for (qsizetype i = m_gapEnd; i < m_capacity; ++i)
+            wide[i] = Unit(narrow[i]).unicode();
+        for (const AsideUnit& held : m_aside)
+            wide[held.position < m_gapStart ? held.position : held.position + GapSize()] =
+                held.unit;
+        FreeTextBlock(m_data, std::size_t(m_capacity));
+        m_data = wide;
+    }
+    decltype(m_aside)().swap(m_aside);
     m_wide = true;
 }
 
@@ -535,18 +539,21 @@ void TextStore::NeedGap(qsizetype size) {
     if (GapSize() >= size)
         return;
     // The gap grows with the text, so that typing into a large text seldom moves all of it.
-    // The buffer grows in place where the allocator can (a large one is remapped, not
-    // copied); what follows the gap moves to the new end.
+    // The text moves into a larger block, what follows the gap to its end, and the old block
+    // is wiped (a realloc would leave it as it was where it cannot grow in place).
     const qsizetype extra = std::max<qsizetype>(size, std::max<qsizetype>(4096, Size() / 16));
     const std::size_t unit = UnitSize();
     const qsizetype tail = m_capacity - m_gapEnd;
-    void* grown = std::realloc(m_data, std::size_t(m_capacity + extra) * unit);
-    if (!grown)
-        throw std::bad_alloc();
+    auto* const grown =
+        static_cast<unsigned char*>(AllocateTextBlock(std::size_t(m_capacity + extra) * unit));
+    const auto* const data = static_cast<const unsigned char*>(m_data);
+    if (m_data) {
+        std::memcpy(grown, data, std::size_t(m_gapStart) * unit);
+        std::memcpy(grown + std::size_t(m_gapEnd + extra) * unit,
+                    data + std::size_t(m_gapEnd) * unit, std::size_t(tail) * unit);
+    }
+    FreeTextBlock(m_data, std::size_t(m_capacity) * unit);
     m_data = grown;
-    auto* data = static_cast<unsigned char*>(m_data);
-    std::memmove(data + std::size_t(m_gapEnd + extra) * unit, data + std::size_t(m_gapEnd) * unit,
-                 std::size_t(tail) * unit);
     m_capacity += extra;
     m_gapEnd += extra;
 }
@@ -555,7 +562,7 @@ void TextStore::Insert(qsizetype position, QStringView text) {
     if (text.isEmpty())
         return;
     position = std::clamp<qsizetype>(position, 0, Size());
-    std::vector<AsideUnit> aside;
+    AsideUnits aside;
     if (!m_wide) {
         const std::size_t room = RoomAside();
         for (qsizetype i = 0; i < text.size() && aside.size() <= room; ++i)
@@ -669,7 +676,7 @@ void TextStore::Insert(qsizetype position, const Piece& piece) {
         Insert(position, QStringView(piece.m_wide.data(), qsizetype(piece.m_wide.size())));
         return;
     }
-    const std::string& bytes = piece.m_narrow;
+    const auto& bytes = piece.m_narrow;
     const auto size = qsizetype(bytes.size());
     if (size == 0)
         return;
@@ -700,13 +707,56 @@ void TextStore::Insert(qsizetype position, const Piece& piece) {
     LinesInserted(position, size, added);
 }
 
+namespace {
+
+// Overwrites what a string holds inside its own object (a short one's text); a longer one's
+// room is its allocator's to wipe.
+template <class String> void WipeInside(String& text) {
+    const auto* const room = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const object = reinterpret_cast<const unsigned char*>(&text);
+    if (room >= object && room < object + sizeof text) {
+        text.resize(text.capacity());
+        WipeBytes(text.data(), text.size() * sizeof(text[0]));
+    }
+    text.clear();
+}
+
+} // namespace
+
+TextStore::Piece::Piece(Piece&& other) noexcept
+    : m_narrow(std::move(other.m_narrow)), m_wide(std::move(other.m_wide)),
+      m_isWide(other.m_isWide) {
+    other.Wipe();
+}
+
+TextStore::Piece& TextStore::Piece::operator=(Piece&& other) noexcept {
+    if (this != &other) {
+        Wipe();
+        m_narrow = std::move(other.m_narrow);
+        m_wide = std::move(other.m_wide);
+        m_isWide = other.m_isWide;
+        other.Wipe();
+    }
+    return *this;
+}
+
+TextStore::Piece::~Piece() {
+    Wipe();
+}
+
+void TextStore::Piece::Wipe() noexcept {
+    WipeInside(m_narrow);
+    WipeInside(m_wide);
+}
+
 void TextStore::Piece::Widen() {
     if (m_isWide)
         return;
     m_wide.reserve(m_narrow.size());
     for (const char byte : m_narrow)
         m_wide += Unit(static_cast<unsigned char>(byte)).unicode();
-    std::string().swap(m_narrow);
+    WipeInside(m_narrow);
+    m_narrow.shrink_to_fit();
     m_isWide = true;
 }
 

@@ -13,6 +13,8 @@
 // in a byte, which leaves its byte to mark a unit held aside.
 #pragma once
 
+#include "platform/controls/text_memory.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -56,6 +58,12 @@ public:
     // byte a unit, as the buffer holds them, where every unit fits, else UTF-16.
     class Piece {
     public:
+        Piece() = default;
+        // What a short piece leaves inside the object it goes from is wiped there; a long
+        // one's memory is wiped by its allocator.
+        Piece(Piece&& other) noexcept;
+        Piece& operator=(Piece&& other) noexcept;
+        ~Piece();
         qsizetype Size() const {
             return m_isWide ? qsizetype(m_wide.size()) : qsizetype(m_narrow.size());
         }
@@ -70,8 +78,9 @@ public:
     private:
         friend class TextStore;
         void Widen();
-        std::string m_narrow;
-        std::u16string m_wide;
+        void Wipe() noexcept;
+        std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> m_narrow;
+        std::basic_string<char16_t, std::char_traits<char16_t>, WipingAllocator<char16_t>> m_wide;
         bool m_isWide = false;
     };
 
@@ -206,7 +215,8 @@ private:
     qsizetype m_gapEnd = 0;
     bool m_wide = false;
     // Only while the buffer holds one byte a unit; by position.
-    std::vector<AsideUnit> m_aside;
+    using AsideUnits = std::vector<AsideUnit, WipingAllocator<AsideUnit>>;
+    AsideUnits m_aside;
     std::vector<qsizetype> m_lineStarts{0};
 };
 
