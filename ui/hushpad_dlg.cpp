@@ -478,15 +478,17 @@ CommandResult CHushpadDlg::TransformText(bool encrypt) {
         Refuse(refusal, MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
-    // Opening looks for a sealed block in the text; sealing takes the text whole.
+    // Sealing takes the text whole; opening looks for a sealed block in it, but reads out only
+    // a text that holds an armor line's mark: a long one costs its size again to read.
     CString text;
-    const bool readText = !encrypt || ReadSetting(SETTING_AGEENCRYPT) == 1;
+    const bool readText = encrypt ? ReadSetting(SETTING_AGEENCRYPT) == 1
+                                  : m_editText.TextHolds(seal::ARMOR_LINE_MARK) != FALSE;
     if (readText)
         m_editText.GetWindowText(text);
     // Sealing only when asked for; opening whenever the text holds a sealed block.
-    const bool sealed = encrypt
-                            ? ReadSetting(SETTING_AGEENCRYPT) == 1
-                            : seal::FindArmoredBlock(text).kind != seal::ArmoredBlock::Kind::None;
+    const bool sealed =
+        encrypt ? readText
+                : readText && seal::FindArmoredBlock(text).kind != seal::ArmoredBlock::Kind::None;
     if (sealed) {
         std::optional<std::string> result = encrypt ? SealText(text) : OpenSealedBlock(text);
         if (!result)

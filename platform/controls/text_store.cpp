@@ -414,6 +414,37 @@ template <class Sink> void TextStore::EncodeUtf8(qsizetype start, qsizetype end,
         out.Replacement();
 }
 
+bool TextStore::HoldsAscii(std::string_view ascii) const {
+    if (ascii.empty())
+        return true;
+    // Each stretch as RewriteAscii gives it (every unit beyond ASCII as a byte that matches no
+    // ASCII), after the end of the stretch before it, so that a match across the gap or a
+    // stretch's end is found too.
+    constexpr qsizetype STRETCH = qsizetype{1} << 16;
+    const std::size_t carried = ascii.size() - 1;
+    std::vector<char, WipingAllocator<char>> bytes(carried + std::size_t(STRETCH));
+    std::size_t held = 0;
+    for (qsizetype position = 0; position < Size();) {
+        const qsizetype stop = std::min(Size(), position + STRETCH);
+        char* out = bytes.data() + held;
+        while (position < stop) {
+            const Run run = Contiguous(position, stop - position);
+            if (run.narrow)
+                std::memcpy(out, run.narrow, std::size_t(run.length));
+            else
+                AsciiBytesOf(run.wide, out, run.length);
+            out += run.length;
+            position += run.length;
+        }
+        const std::string_view stretch(bytes.data(), std::size_t(out - bytes.data()));
+        if (stretch.find(ascii) != std::string_view::npos)
+            return true;
+        held = std::min(carried, stretch.size());
+        std::memmove(bytes.data(), stretch.data() + stretch.size() - held, held);
+    }
+    return false;
+}
+
 bool TextStore::IsDecodingOf(std::string_view bytes, Breaks breaks) const {
     // Each unit comes of one to three bytes (a pair of units of four).
     const qsizetype size = Size();

@@ -150,6 +150,9 @@ public:
     // bytes that are not UTF-8 could come back together as a character, or a lone half of a
     // pair as U+FFFD.
     bool ReadsBackAsItself() const;
+    // Whether the text holds these ASCII bytes, none of them CR or LF, as its bytes of UTF-8
+    // would: looked for a stretch at a time where the text lies, without converting it.
+    bool HoldsAscii(std::string_view ascii) const;
     // Whether AssignBytes would give exactly this text from these bytes. Reads them without
     // keeping anything, as far as they agree.
     bool IsDecodingOf(std::string_view bytes, Breaks breaks) const;

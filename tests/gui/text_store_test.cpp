@@ -104,6 +104,29 @@ void ExpectBytesAsReference(const layer::TextStore& store, const QString& refere
     }
 }
 
+// Whether the store holds ASCII stretches of its own text (from anywhere: across the gap, a unit
+// held aside or a line break) and some it may not, against its bytes the plain way.
+void ExpectHoldsAsReference(const layer::TextStore& store, const QString& reference,
+                            std::mt19937& random, int step) {
+    const std::string bytes = ReferenceBytes(reference, QStringLiteral("\r\n"));
+    std::vector<std::string> parts{"x", "zz", "word word", "\x7f"};
+    for (int i = 0; i < 30 && !reference.isEmpty(); ++i) {
+        const qsizetype at = qsizetype(random() % std::size_t(reference.size()));
+        std::string part;
+        for (qsizetype j = at; j < reference.size() && part.size() < 1 + random() % 40; ++j) {
+            const char16_t unit = reference[j].unicode();
+            if (unit >= 0x80 || unit == u'\n' || unit == u'\r')
+                break;
+            part += char(unit);
+        }
+        if (!part.empty())
+            parts.push_back(part);
+    }
+    for (const std::string& part : parts)
+        ASSERT_EQ(store.HoldsAscii(part), bytes.find(part) != std::string::npos)
+            << "step " << step << ": " << part;
+}
+
 // Rewrites the store where it lies and the reference the plain way, alike: each byte from '!' to
 // '}' turned by its place in the text. The bytes the store gives are checked on the way: each unit
 // below U+0080 as itself (a line break as LF), every other one as a byte of 0x80 or above (or, for
@@ -226,6 +249,7 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
         if (step % 100 == 0 || step > 2990) {
             ExpectSameText(store, reference, step);
             ExpectBytesAsReference(store, reference, random, step);
+            ExpectHoldsAsReference(store, reference, random, step);
             RewriteBoth(store, reference, step);
             ExpectSameText(store, reference, step);
         }
@@ -305,6 +329,34 @@ TEST(TextStore, PiecesKeptApartGoBackIntoAnyStore) {
     layer::TextStore target;
     target.Insert(0, joined);
     ExpectSameText(target, text.mid(7, 2) + text.left(2) + text.mid(4, 2), 0);
+}
+
+// A text longer than the stretches HoldsAscii looks through at a time: a mark is found wherever
+// it lies, across a stretch's end or the gap, in either width, and not where it is broken.
+TEST(TextStore, HoldsAsciiFindsAMarkAnywhereInALongText) {
+    const std::string mark = " AGE ENCRYPTED FILE-----";
+    for (const bool wide : {false, true}) {
+        for (const qsizetype at :
+             {qsizetype{0}, qsizetype{65536 - 10}, qsizetype{131072 - 23}, qsizetype{200000}}) {
+            SCOPED_TRACE(::testing::Message() << (wide ? "wide " : "narrow ") << at);
+            QString text(300000, u'a');
+            if (wide)
+                text[text.size() - 1] = QChar(0x4e2d);
+            text.replace(at, qsizetype(mark.size()), QString::fromStdString(mark));
+            layer::TextStore store;
+            store.Assign(text);
+            EXPECT_EQ(store.IsWide(), wide);
+            EXPECT_TRUE(store.HoldsAscii(mark));
+            // The gap moved into the mark, and the mark broken by a character beyond ASCII.
+            store.Insert(at + 5, u"");
+            store.Remove(at + 5, 1);
+            store.Insert(at + 5, u"E");
+            EXPECT_TRUE(store.HoldsAscii(mark));
+            store.Remove(at + 5, 1);
+            store.Insert(at + 5, u"\u00c9");
+            EXPECT_FALSE(store.HoldsAscii(mark));
+        }
+    }
 }
 
 TEST(TextStore, BytesDecodeAsTheLayerDecodesThemWithEachLineBreakRule) {
