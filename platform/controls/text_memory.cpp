@@ -52,6 +52,23 @@ void WipeTextBlock(void* block, std::size_t bytes) noexcept {
     WipeBytes(reinterpret_cast<unsigned char*>(pagesEnd), first + bytes - pagesEnd);
 }
 
+void PreferLargePages(void* block, std::size_t bytes) noexcept {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+    if (!block || bytes < 2 * HUGE_PAGE)
+        return;
+    const auto first = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t start = (first + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t end = (first + bytes) & ~(HUGE_PAGE - 1);
+    // Only a hint: where the system has none to give, the block is as it would have been.
+    if (end > start)
+        (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 std::shared_ptr<const std::string> SharedTextCopy(std::string bytes) {
     auto* copy = new std::string(std::move(bytes));
     // A short text stays behind in the object it was moved from.

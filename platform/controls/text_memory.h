@@ -15,6 +15,10 @@ void FreeTextBlock(void* block, std::size_t bytes) noexcept;
 // (they read as zeros afterwards), so that a gap never touched costs nothing to wipe.
 void WipeTextBlock(void* block, std::size_t bytes) noexcept;
 
+// Asks the system to back a large block that is about to be filled with huge pages, where it
+// can: one fault for every 2 MiB on the way instead of one for every 4 KiB.
+void PreferLargePages(void* block, std::size_t bytes) noexcept;
+
 // Bytes of the text shared with others (the clipboard that serves them), wiped when the last
 // holder lets go.
 std::shared_ptr<const std::string> SharedTextCopy(std::string bytes);

@@ -92,6 +92,49 @@ template <class Emit> bool Decode(std::string_view bytes, TextStore::Breaks brea
 // Large texts cross between the box and the program in pieces of about this many characters.
 constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
 
+// Whether any of the eight units from in on is a half of a pair (or a stand-in).
+bool HasSurrogate(const char16_t* in) {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // Zero where a unit lies from U+D800 to U+DFFF.
+    const __m128i beyond =
+        _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(short(0xD800))), _mm_set1_epi16(0x7FF));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0;
+#else
+    return std::any_of(in, in + 8, [](char16_t unit) { return QChar::isSurrogate(unit); });
+#endif
+}
+
+// How many bytes of UTF-8 eight units make that are neither a half of a pair nor a line break.
+std::size_t Utf8LengthOf8(const char16_t* in) {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i zero = _mm_setzero_si128();
+    // Two bits of the mask a unit: those from U+0080 on, and those from U+0800 on.
+    const int twoOrMore =
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero));
+    const int threeOrMore =
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7FF)), zero));
+    return 8 + (16 - std::size_t(__builtin_popcount(unsigned(twoOrMore)))) / 2 +
+           (16 - std::size_t(__builtin_popcount(unsigned(threeOrMore)))) / 2;
+#else
+    std::size_t length = 0;
+    for (int i = 0; i < 8; ++i)
+        length += 1 + (in[i] >= 0x80) + (in[i] >= 0x800);
+    return length;
+#endif
+}
+
+// Whether any of the eight units from in on is a line break.
+bool HasLineFeed(const char16_t* in) {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(LINE_FEED))) != 0;
+#else
+    return std::find(in, in + 8, LINE_FEED) != in + 8;
+#endif
+}
+
 // Where TextStore::Bytes puts its UTF-8: counted, or written. Each line break as told, each
 // stand-in as the byte or the CR or LF it stands for, a half of a pair without the other as
 // U+FFFD (it has no UTF-8 of its own).
@@ -143,6 +186,14 @@ public:
     // it is returned; stop when there is none).
     const char16_t* Wide(const char16_t* in, const char16_t* const stop) {
         while (in < stop) {
+            if constexpr (!WRITE) {
+                // Counted eight at a time where no pair or line break is among them.
+                if (stop - in >= 8 && !HasSurrogate(in) && !HasLineFeed(in)) {
+                    m_count += Utf8LengthOf8(in);
+                    in += 8;
+                    continue;
+                }
+            }
             const char16_t unit = *in;
             if (unit == LINE_FEED) {
                 LineBreak();
@@ -366,7 +417,10 @@ std::string TextStore::Bytes(qsizetype start, qsizetype end, const char* lineBre
     Utf8Sink<false> counter(breakBytes);
     EncodeUtf8(start, end, counter);
     // Room for the bytes a short unit writes past the last one.
-    std::string bytes(counter.Count() + 2, '\0');
+    std::string bytes;
+    bytes.reserve(counter.Count() + 2);
+    PreferLargePages(bytes.data(), bytes.capacity());
+    bytes.resize(counter.Count() + 2);
     Utf8Sink<true> writer(breakBytes, reinterpret_cast<unsigned char*>(bytes.data()));
     EncodeUtf8(start, end, writer);
     bytes.resize(counter.Count());
@@ -484,8 +538,17 @@ bool TextStore::ReadsBackAsItself() const {
     }
     for (qsizetype position = 0; position < Size();) {
         const Run run = Contiguous(position, Size() - position);
-        if (!std::all_of(run.wide, run.wide + run.length, comesBack))
-            return false;
+        const char16_t* in = run.wide;
+        const char16_t* const stop = in + run.length;
+        while (in < stop) {
+            // Eight units without a half of a pair among them come back as they are.
+            if (!high && stop - in >= 8 && !HasSurrogate(in)) {
+                in += 8;
+                continue;
+            }
+            if (!comesBack(*in++))
+                return false;
+        }
         position += run.length;
     }
     return !high;

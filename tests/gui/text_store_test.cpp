@@ -104,6 +104,23 @@ void ExpectBytesAsReference(const layer::TextStore& store, const QString& refere
     }
 }
 
+// Whether the text reads back as itself, the plain way: where every half of a pair has its other
+// half and no low half stands alone but a lone CR's stand-in. One byte a unit pairs a high half
+// held aside only with a low one held aside, not with a lone CR's stand-in in a byte.
+bool ReadsBackAsItself(const layer::TextStore& store, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate()) {
+            if (i + 1 == text.size() || !text[i + 1].isLowSurrogate() ||
+                (!store.IsWide() && text[i + 1] == QChar(layer::LONE_CR)))
+                return false;
+            ++i;
+        } else if (text[i].isLowSurrogate() && text[i] != QChar(layer::LONE_CR)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether the store holds ASCII stretches of its own text (from anywhere: across the gap, a unit
 // held aside or a line break) and some it may not, against its bytes the plain way.
 void ExpectHoldsAsReference(const layer::TextStore& store, const QString& reference,
@@ -250,6 +267,8 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
             ExpectSameText(store, reference, step);
             ExpectBytesAsReference(store, reference, random, step);
             ExpectHoldsAsReference(store, reference, random, step);
+            ASSERT_EQ(store.ReadsBackAsItself(), ReadsBackAsItself(store, reference))
+                << "step " << step;
             RewriteBoth(store, reference, step);
             ExpectSameText(store, reference, step);
         }
