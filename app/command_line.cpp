@@ -2,22 +2,7 @@
 
 #include "common/controls_shown.h"
 
-#include <array>
-
 namespace {
-
-struct Option {
-    std::string_view name;
-    std::string_view action;
-};
-
-// The commands for the running instance, in the order the help lists them.
-constexpr std::array<Option, 4> ACTION_OPTIONS{{
-    {"--encrypt", "encrypt"},
-    {"--decrypt", "decrypt"},
-    {"--show", "show"},
-    {"--quit", "quit"},
-}};
 
 constexpr std::string_view USAGE =
     "usage: hushpad [--encrypt | --decrypt | --show | --quit | --help | --version]";
@@ -67,15 +52,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::string_view actionOption;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h")
-            return {StartRequest::Help, {}, {}};
-        if (argument == "--version")
-            return {StartRequest::Version, {}, {}};
-        const Option* option = nullptr;
-        for (const Option& candidate : ACTION_OPTIONS) {
-            if (argument == candidate.name)
+        const ProgramOption* option = nullptr;
+        for (const ProgramOption& candidate : PROGRAM_OPTIONS) {
+            if (argument == candidate.name ||
+                (!candidate.alias.empty() && argument == candidate.alias))
                 option = &candidate;
         }
+        if (option && option->request != StartRequest::Run)
+            return {option->request, {}, {}};
         if (option) {
             if (!actionOption.empty() && actionOption != option->name)
                 return Problem(std::string(actionOption) + " and " + std::string(option->name) +

@@ -22,6 +22,27 @@ struct CommandLine {
     std::string problem;
 };
 
+// The options, each once: the parser reads them, and so does the build's generator of shell
+// completions, so what a shell offers is what the program takes.
+struct ProgramOption {
+    std::string_view name;
+    std::string_view alias; // another spelling, or none
+    StartRequest request;
+    // For StartRequest::Run: the action for the running instance.
+    std::string_view action;
+    std::string_view summary;
+};
+
+// The commands for the running instance first, in the order the help lists them.
+inline constexpr ProgramOption PROGRAM_OPTIONS[] = {
+    {"--encrypt", "", StartRequest::Run, "encrypt", "encrypt the clipboard in the running Hushpad"},
+    {"--decrypt", "", StartRequest::Run, "decrypt", "decrypt the clipboard in the running Hushpad"},
+    {"--show", "", StartRequest::Run, "show", "show the running Hushpad's window"},
+    {"--quit", "", StartRequest::Run, "quit", "end the running Hushpad"},
+    {"--help", "-h", StartRequest::Help, "", "show the help and exit"},
+    {"--version", "", StartRequest::Version, "", "show the version and exit"},
+};
+
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // One line: the options the program takes.

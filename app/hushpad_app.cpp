@@ -88,6 +88,9 @@ BOOL CHushpadApp::OnAppAction(const CString& action, CString& strNote) {
     case COMMAND_NOTHING_TO_DO:
         strNote = "the text box is empty: there is nothing to " + action.Str();
         return TRUE;
+    case COMMAND_STARTED:
+        // Held: its asker hears when the work on the worker ends.
+        return TRUE;
     default:
         return TRUE;
     }

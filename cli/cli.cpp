@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 
 #include "cli/io.h"
+#include "cli/options.h"
 #include "cli/people.h"
 #include "cli/startup_key.h"
 
@@ -147,11 +148,12 @@ std::string HelpText() {
 
 constexpr std::string_view VERSION = "hushpad-cli " HUSHPAD_VERSION "\n";
 
-enum class Request { Transform, Passphrase, Keygen, PublicKey, Help, Version };
+// What the command line asks for: help, the version, or one of the commands.
+enum class Request { Command, Help, Version };
 
 struct Arguments {
-    Request request = Request::Transform;
-    CipherDirection direction = CipherDirection::Encrypt;
+    Request request = Request::Command;
+    Command command = Command::Encrypt;
     bool age = false;
     std::optional<std::string> keyFile;
     std::optional<int> words;
@@ -161,6 +163,32 @@ struct Arguments {
     std::vector<std::string> toFiles;
     std::vector<std::string> identities;
     std::optional<std::string> output;
+
+    CipherDirection Direction() const {
+        return command == Command::Encrypt ? CipherDirection::Encrypt : CipherDirection::Decrypt;
+    }
+    bool Gave(OptionId option) const {
+        switch (option) {
+        case OptionId::Age:
+            return age;
+        case OptionId::KeyFile:
+            return keyFile.has_value();
+        case OptionId::To:
+            return !to.empty();
+        case OptionId::ToFile:
+            return !toFiles.empty();
+        case OptionId::Identity:
+            return !identities.empty();
+        case OptionId::Output:
+            return output.has_value();
+        case OptionId::Words:
+            return words.has_value();
+        case OptionId::Help:
+        case OptionId::Version:
+            break;
+        }
+        return false;
+    }
 };
 
 [[noreturn]] void FailUsage(std::string_view problem) {
@@ -180,38 +208,34 @@ int WordCount(std::string_view text) {
     return count;
 }
 
+// What a usage message says an option needs.
+std::string_view WhatItTakes(Value value) {
+    switch (value) {
+    case Value::File:
+        return "a file name";
+    case Value::PublicKey:
+        return "a public key";
+    case Value::Number:
+        return "a number";
+    case Value::None:
+        break;
+    }
+    return {};
+}
+
 // Each option belongs to its commands: the passphrase reads no key, the transforms make no words,
 // keygen and public-key take nothing but keygen's file, and a text is sealed either with a
 // passphrase or to people, never both, as age has it.
 void CheckOptionsFitTheCommand(const Arguments& arguments) {
-    const bool transform = arguments.request == Request::Transform;
-    const bool encrypt = transform && arguments.direction == CipherDirection::Encrypt;
-    const char* command = arguments.request == Request::Passphrase  ? "passphrase"
-                          : arguments.request == Request::Keygen    ? "keygen"
-                          : arguments.request == Request::PublicKey ? "public-key"
-                          : encrypt                                 ? "encrypt"
-                                                                    : "decrypt";
-    const struct {
-        bool given;
-        const char* option;
-        bool fits;
-        const char* commands;
-    } options[] = {
-        {arguments.age, "--age", transform, "encrypt and decrypt"},
-        {arguments.keyFile.has_value(), "--key-file", transform, "encrypt and decrypt"},
-        {!arguments.to.empty(), "--to", encrypt, "encrypt"},
-        {!arguments.toFiles.empty(), "--to-file", encrypt, "encrypt"},
-        {!arguments.identities.empty(), "--identity", transform && !encrypt, "decrypt"},
-        {arguments.output.has_value(), "-o", arguments.request == Request::Keygen, "keygen"},
-    };
-    for (const auto& option : options) {
-        if (option.given && !option.fits) {
-            FailUsage(std::string(option.option) + " is for " + option.commands + ", not " +
-                      command);
-        }
-    }
-    if (arguments.request != Request::Passphrase && arguments.words) {
-        FailUsage("--words is for passphrase only");
+    const std::string command(NameOf(arguments.command));
+    for (const OptionInfo& option : OPTIONS) {
+        if (option.commands == 0 || !arguments.Gave(option.id) ||
+            (option.commands & Only(arguments.command)) != 0)
+            continue;
+        if (option.id == OptionId::Words)
+            FailUsage("--words is for passphrase only");
+        FailUsage(std::string(option.name) + " is for " + NamesOf(option.commands) + ", not " +
+                  command);
     }
     if (arguments.keyFile && (!arguments.to.empty() || !arguments.toFiles.empty())) {
         FailUsage("--key-file seals with a passphrase, --to and --to-file to people: give one or "
@@ -219,68 +243,64 @@ void CheckOptionsFitTheCommand(const Arguments& arguments) {
     }
 }
 
+// Takes the option's argument into arguments, from argv[++i].
+void TakeOption(const OptionInfo& option, Arguments& arguments, int& i, int argc, char** argv) {
+    if (option.id == OptionId::Age) {
+        arguments.age = true;
+        return;
+    }
+    if (i + 1 == argc) {
+        FailUsage(std::string(option.name) + " needs " + std::string(WhatItTakes(option.value)));
+    }
+    std::string value(argv[++i]);
+    if (!option.repeatable && arguments.Gave(option.id)) {
+        FailUsage(std::string(option.name) + " given more than once");
+    }
+    switch (option.id) {
+    case OptionId::KeyFile:
+        arguments.keyFile = std::move(value);
+        break;
+    case OptionId::Words:
+        arguments.words = WordCount(value);
+        break;
+    case OptionId::To:
+        arguments.to.push_back(std::move(value));
+        break;
+    case OptionId::ToFile:
+        arguments.toFiles.push_back(std::move(value));
+        break;
+    case OptionId::Identity:
+        arguments.identities.push_back(std::move(value));
+        break;
+    case OptionId::Output:
+        arguments.output = std::move(value);
+        break;
+    case OptionId::Age:
+    case OptionId::Help:
+    case OptionId::Version:
+        break;
+    }
+}
+
 Arguments ParseArguments(int argc, char** argv) {
     Arguments arguments;
     bool haveCommand = false;
-    // The argument after an option, which it needs.
-    const auto valueOf = [argc, argv](int& i, std::string_view option, std::string_view what) {
-        if (i + 1 == argc) {
-            FailUsage(std::string(option) + " needs " + std::string(what));
-        }
-        return std::string(argv[++i]);
-    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            arguments.request = Request::Help;
+        const OptionInfo* option = FindOption(argument);
+        const CommandInfo* command = FindCommand(argument);
+        if (option && (option->id == OptionId::Help || option->id == OptionId::Version)) {
+            arguments.request = option->id == OptionId::Help ? Request::Help : Request::Version;
             return arguments;
         }
-        if (argument == "--version") {
-            arguments.request = Request::Version;
-            return arguments;
-        }
-        if (argument == "--key-file") {
-            std::string file = valueOf(i, argument, "a file name");
-            if (arguments.keyFile) {
-                FailUsage("--key-file given more than once");
-            }
-            arguments.keyFile = std::move(file);
-        } else if (argument == "--words") {
-            const std::string count = valueOf(i, argument, "a number");
-            if (arguments.words) {
-                FailUsage("--words given more than once");
-            }
-            arguments.words = WordCount(count);
-        } else if (argument == "--to") {
-            arguments.to.push_back(valueOf(i, argument, "a public key"));
-        } else if (argument == "--to-file") {
-            arguments.toFiles.push_back(valueOf(i, argument, "a file name"));
-        } else if (argument == "--identity") {
-            arguments.identities.push_back(valueOf(i, argument, "a file name"));
-        } else if (argument == "-o" || argument == "--output") {
-            std::string file = valueOf(i, "-o", "a file name");
-            if (arguments.output) {
-                FailUsage("-o given more than once");
-            }
-            arguments.output = std::move(file);
-        } else if (argument == "--age") {
-            arguments.age = true;
+        if (option) {
+            TakeOption(*option, arguments, i, argc, argv);
         } else if (argument.starts_with("-")) {
             FailUsage("unknown option '" + std::string(argument) + "'");
         } else if (haveCommand) {
             FailUsage("unexpected argument '" + std::string(argument) + "'");
-        } else if (argument == "encrypt" || argument == "decrypt") {
-            arguments.direction =
-                argument == "encrypt" ? CipherDirection::Encrypt : CipherDirection::Decrypt;
-            haveCommand = true;
-        } else if (argument == "passphrase") {
-            arguments.request = Request::Passphrase;
-            haveCommand = true;
-        } else if (argument == "keygen") {
-            arguments.request = Request::Keygen;
-            haveCommand = true;
-        } else if (argument == "public-key") {
-            arguments.request = Request::PublicKey;
+        } else if (command) {
+            arguments.command = command->command;
             haveCommand = true;
         } else {
             FailUsage("unknown command '" + std::string(argument) + "'");
@@ -331,7 +351,7 @@ std::string NoValidKeyMessage(CipherDirection direction) {
 WipedString UsableKeyOf(const Arguments& arguments, const Streams& streams) {
     WipedString key = KeyOf(arguments, streams);
     if (!IsKeyValid(key)) {
-        Fail(EXIT_NO_VALID_KEY, NoValidKeyMessage(arguments.direction));
+        Fail(EXIT_NO_VALID_KEY, NoValidKeyMessage(arguments.Direction()));
     }
     return key;
 }
@@ -384,20 +404,7 @@ void RefuseWeakKey(const std::string& key) {
 void SealInput(const Streams& streams, const std::string& key) {
     RefuseWeakKey(key);
     seal::Sealer sealer(key, seal::Form::Armored);
-    std::vector<char> buffer(BLOCK_SIZE);
-    std::string out;
-    for (;;) {
-        const std::string_view block = ReadBlock(streams, buffer);
-        if (block.empty()) {
-            break;
-        }
-        sealer.Write(block, out);
-        WriteAndWipe(streams, out);
-    }
-    sealer.Finish(out);
-    WriteAndWipe(streams, out);
-    seal::crypto::Cleanse(buffer.data(), buffer.size());
-    FinishOutput(streams);
+    SealStream(streams, sealer);
 }
 
 [[noreturn]] void FailToOpen(const seal::OpenFailure& failure) {
@@ -547,27 +554,27 @@ void PrintPassphrase(const Streams& streams, int words) {
 
 int Run(int argc, char** argv, const Streams& streams) {
     const Arguments arguments = ParseArguments(argc, argv);
-    switch (arguments.request) {
-    case Request::Passphrase:
-        PrintPassphrase(streams, arguments.words.value_or(strength::DEFAULT_PASSPHRASE_WORDS));
-        break;
-    case Request::Keygen:
-        WriteNewIdentity(streams, arguments.output);
-        break;
-    case Request::PublicKey:
-        PrintKeptPublicKey(streams);
-        break;
-    case Request::Help:
-    case Request::Version:
+    if (arguments.request != Request::Command) {
         WriteOutput(streams,
                     arguments.request == Request::Help ? HelpText() : std::string(VERSION));
         FinishOutput(streams);
+        return EXIT_DONE;
+    }
+    switch (arguments.command) {
+    case Command::Passphrase:
+        PrintPassphrase(streams, arguments.words.value_or(strength::DEFAULT_PASSPHRASE_WORDS));
         break;
-    case Request::Transform:
-        if (arguments.direction == CipherDirection::Encrypt)
-            Encrypt(arguments, streams);
-        else
-            Decrypt(arguments, streams);
+    case Command::Keygen:
+        WriteNewIdentity(streams, arguments.output);
+        break;
+    case Command::PublicKey:
+        PrintKeptPublicKey(streams);
+        break;
+    case Command::Encrypt:
+        Encrypt(arguments, streams);
+        break;
+    case Command::Decrypt:
+        Decrypt(arguments, streams);
         break;
     }
     return EXIT_DONE;

@@ -3,6 +3,7 @@
 #include "common/controls_shown.h"
 #include "platform/keyring/keyring.h"
 #include "platform/store/posix_io.h"
+#include "seal/age.h"
 #include "seal/crypto.h"
 
 #include <cerrno>
@@ -53,6 +54,23 @@ std::string_view ReadBlock(const Streams& streams, std::vector<char>& buffer) {
         Fail(EXIT_IO_ERROR, "cannot read standard input: " + SystemReason(errno));
     }
     return {buffer.data(), static_cast<std::size_t>(got)};
+}
+
+void SealStream(const Streams& streams, seal::Sealer& sealer) {
+    std::vector<char> buffer(BLOCK_SIZE);
+    std::string out;
+    for (;;) {
+        const std::string_view block = ReadBlock(streams, buffer);
+        if (block.empty()) {
+            break;
+        }
+        sealer.Write(block, out);
+        WriteAndWipe(streams, out);
+    }
+    sealer.Finish(out);
+    WriteAndWipe(streams, out);
+    seal::crypto::Cleanse(buffer.data(), buffer.size());
+    FinishOutput(streams);
 }
 
 WipedString ReadNamedFile(const std::string& path, std::string_view what) {

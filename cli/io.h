@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace seal {
+class Sealer;
+}
+
 namespace cli {
 
 enum ExitCode : int {
@@ -54,6 +58,10 @@ void FinishOutput(const Streams& streams);
 void WriteAndWipe(const Streams& streams, std::string& bytes);
 // The next block of standard input into buffer; empty at the end.
 std::string_view ReadBlock(const Streams& streams, std::vector<char>& buffer);
+
+// All of standard input through sealer onto standard output, as it comes: each block's output
+// goes out and is wiped, and the input's buffer with it.
+void SealStream(const Streams& streams, seal::Sealer& sealer);
 
 // A file named on the command line, whole, every byte as stored, in a string that wipes it (a key
 // file, an identity file); `what` names it in the message (exit status 1) when it cannot be read

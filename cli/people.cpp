@@ -148,20 +148,7 @@ void PrintKeptPublicKey(const Streams& streams) {
 
 void SealInputTo(const Streams& streams, const std::vector<seal::Recipient>& recipients) {
     seal::Sealer sealer(recipients, seal::Form::Armored);
-    std::vector<char> buffer(BLOCK_SIZE);
-    std::string out;
-    for (;;) {
-        const std::string_view block = ReadBlock(streams, buffer);
-        if (block.empty()) {
-            break;
-        }
-        sealer.Write(block, out);
-        WriteAndWipe(streams, out);
-    }
-    sealer.Finish(out);
-    WriteAndWipe(streams, out);
-    seal::crypto::Cleanse(buffer.data(), buffer.size());
-    FinishOutput(streams);
+    SealStream(streams, sealer);
 }
 
 } // namespace cli

@@ -42,6 +42,10 @@ inline constexpr IntSetting SETTING_AGEENCRYPT{"AgeEncrypt", 0}; // Encrypt! sea
 // With AgeEncrypt, Encrypt! seals to the people of the recipients file and to the user's own key
 // instead of with the key as a passphrase.
 inline constexpr IntSetting SETTING_SEALTORECIPIENTS{"SealToRecipients", 0};
+// 1: what Encrypt and Decrypt did while the window was hidden or minimized (from the tray, a
+// shortcut, another start) is told in a desktop notice; 0: as while it is shown, by message box
+// only.
+inline constexpr IntSetting SETTING_NOTIFY{"Notify", 1};
 
 // Global shortcuts, as text ("Ctrl+Alt+E"); absent or empty, nothing is grabbed. The program
 // never writes them.
@@ -64,6 +68,24 @@ inline constexpr char OPEN_SEVERAL_BLOCKS[] =
     "The text holds more than one sealed block: decrypt them one at a time.";
 inline constexpr char OPEN_INCOMPLETE_BLOCK[] =
     "The sealed block is incomplete: its BEGIN or END line is missing.";
+
+// What Encrypt and Decrypt answer while a text is still being sealed or opened, off the
+// window's thread: one at a time, and the box must not change under it.
+inline constexpr char STILL_SEALING[] =
+    "Hushpad is still sealing a text. Wait until it is done, or cancel it with the Cancel button "
+    "in its window.";
+inline constexpr char STILL_OPENING[] =
+    "Hushpad is still opening a sealed text. Wait until it is done, or cancel it with the Cancel "
+    "button in its window.";
+// What Encrypt! answers when it is to seal to people and the list of them is empty.
+inline constexpr char NOBODY_TO_SEAL_TO[] =
+    "There is nobody to seal to: add the people you seal to with Key..., then Recipients... and "
+    "Add..., or untick \"Seal to these people instead of the key\" there to seal with the key.";
+
+// What the asker of a command hears when the user said No to opening a text of much work, or
+// cancelled the work.
+inline constexpr char OPENING_DECLINED[] = "the text was not opened: you chose not to";
+inline constexpr char WORK_CANCELLED[] = "cancelled: nothing was changed";
 
 // The project's page. The domain is reserved for examples, so it can never lead to someone
 // else's site.

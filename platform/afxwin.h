@@ -7,11 +7,13 @@
 #include "platform/edit.h"
 #include "platform/keyring.h"
 #include "platform/menu.h"
+#include "platform/notice.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
 #include "platform/tray_icon.h"
 #include "platform/types.h"
 #include "platform/wnd.h"
+#include "platform/worker.h"
 
 // The clipboard viewer chain: the platform tells its head of every change of the clipboard.
 HWND SetClipboardViewer(HWND hWndNewViewer);

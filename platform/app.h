@@ -108,15 +108,16 @@ int AfxWinMain(int argc, char** argv);
 // waiting. At other times it does nothing.
 void AfxRefuseAppAction(LPCTSTR lpszWhy);
 
+// While OnAppAction runs, for an action that goes on after it returns (its work done on a
+// worker thread): its asker waits on, whatever OnAppAction answers, until AfxEndAppAction is
+// called with the handle this returns. 0 when no action runs.
+UINT_PTR AfxHoldAppAction();
+// The held action has ended: done, with a note for its asker or none, or refused, with why. An
+// action still held when the program ends is refused then.
+void AfxEndAppAction(UINT_PTR hAction, BOOL bDone, LPCTSTR lpszNote);
+
 // Posts the quit message: the message loop ends with this exit code.
 void PostQuitMessage(int nExitCode);
-
-// The busy cursor from construction until the program is idle again, for work that keeps
-// the user waiting.
-class CWaitCursor {
-public:
-    CWaitCursor();
-};
 
 // A message box with the application title as caption, modal to the program's windows.
 int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK);

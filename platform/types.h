@@ -12,6 +12,7 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using LPCTSTR = const char*;
+using UINT_PTR = std::uintptr_t;
 
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
@@ -40,6 +41,14 @@ struct POINT {
     int y;
 };
 
+// A message as a window's PreTranslateMessage sees it before it is dispatched.
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
 constexpr WORD LOWORD(std::uintptr_t v) {
     return static_cast<WORD>(v & 0xFFFF);
 }
@@ -59,6 +68,7 @@ inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_SETICON = 0x0080;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
@@ -105,6 +115,15 @@ inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr LRESULT BST_UNCHECKED = 0;
 inline constexpr LRESULT BST_CHECKED = 1;
 inline constexpr WORD BN_CLICKED = 0;
+
+// Virtual-key codes (WM_KEYDOWN's wParam) of the keys the dialog keyboard gives a meaning.
+inline constexpr WPARAM VK_TAB = 0x09;
+inline constexpr WPARAM VK_RETURN = 0x0D;
+inline constexpr WPARAM VK_ESCAPE = 0x1B;
+inline constexpr WPARAM VK_LEFT = 0x25;
+inline constexpr WPARAM VK_UP = 0x26;
+inline constexpr WPARAM VK_RIGHT = 0x27;
+inline constexpr WPARAM VK_DOWN = 0x28;
 
 // List box messages, answers and notifications.
 inline constexpr UINT LB_ADDSTRING = 0x0180;
@@ -191,6 +210,7 @@ inline constexpr UINT MB_TYPEMASK = 0x0000000F;
 inline constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 inline constexpr UINT MB_ICONHAND = 0x00000010;
 inline constexpr UINT MB_ICONERROR = MB_ICONHAND;
+inline constexpr UINT MB_ICONQUESTION = 0x00000020;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
 inline constexpr UINT MB_ICONMASK = 0x000000F0;
 

@@ -31,6 +31,9 @@ public:
 
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL ShowWindow(int nCmdShow);
+    // Whether the window is shown (also when minimized), and whether it is minimized.
+    BOOL IsWindowVisible() const;
+    BOOL IsIconic() const;
     void SetFocus();
     BOOL SetForegroundWindow();
     // The window's own menu, for the program to append its commands to.
@@ -68,6 +71,9 @@ public:
 
     // Dispatches a message: the message map first, then default processing.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // A dialog sees here each press of a key its keyboard gives a meaning (WM_KEYDOWN with the
+    // VK_ code, hwnd the control with the focus) before that meaning is given; TRUE keeps it.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
     static const MessageMap* GetThisMessageMap();
 
 protected:

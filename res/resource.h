@@ -80,3 +80,7 @@ inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 1;
 inline constexpr UINT WM_KEYRINGTROUBLE = WM_USER + 2;
 // Posted the same way when the settings file is there but could not be read.
 inline constexpr UINT WM_SETTINGSTROUBLE = WM_USER + 3;
+// Sent to the main window once a sealing or an opening on its worker thread has ended.
+inline constexpr UINT WM_SEALJOBDONE = WM_USER + 4;
+// Posted to the main window when the desktop did not take one of its notices.
+inline constexpr UINT WM_NOTICEFAILED = WM_USER + 5;

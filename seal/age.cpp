@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace seal {
 
@@ -26,9 +28,10 @@ std::string RandomString(std::size_t size) {
 }
 
 // The wrap key of the passphrase stanza, under which the file key is sealed.
-crypto::Key32 WrapKey(std::string_view passphrase, std::string_view salt, int workFactor) {
+crypto::Key32 WrapKey(std::string_view passphrase, std::string_view salt, int workFactor,
+                      std::stop_token stop = {}) {
     return crypto::Scrypt(passphrase, std::string(SCRYPT_SALT_LABEL) + std::string(salt),
-                          workFactor);
+                          workFactor, std::move(stop));
 }
 
 bool IsDecimalWithoutLeadingZero(std::string_view text) {
@@ -59,17 +62,24 @@ crypto::Key16 NewFileKey() {
 
 // ---- The slow step ---------------------------------------------------------------------------
 
-PassphraseKey NewPassphraseKey(std::string_view passphrase, int workFactor) {
-    return DerivePassphraseKey(passphrase, RandomString(SALT_SIZE), workFactor);
+PassphraseKey NewPassphraseKey(std::string_view passphrase, int workFactor, std::stop_token stop) {
+    return DerivePassphraseKey(passphrase, RandomString(SALT_SIZE), workFactor, std::move(stop));
 }
 
 PassphraseKey DerivePassphraseKey(std::string_view passphrase, std::string_view salt,
-                                  int workFactor) {
+                                  int workFactor, std::stop_token stop) {
     PassphraseKey key;
     key.salt = salt;
     key.workFactor = workFactor;
-    key.wrapKey = WrapKey(passphrase, salt, workFactor);
+    key.wrapKey = WrapKey(passphrase, salt, workFactor, std::move(stop));
     return key;
+}
+
+WorkCost CostOfWorkFactor(int workFactor, double secondsAtDefault) {
+    WorkCost cost;
+    cost.memoryBytes = crypto::ScryptMemory({std::uint64_t{1} << workFactor, 8, 1});
+    cost.seconds = std::ldexp(secondsAtDefault, workFactor - DEFAULT_WORK_FACTOR);
+    return cost;
 }
 
 // ---- Sealing ---------------------------------------------------------------------------------

@@ -15,11 +15,13 @@
 #include "seal/crypto.h"
 #include "seal/header.h"
 #include "seal/keys.h"
+#include "seal/scrypt.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,11 +72,23 @@ struct PassphraseKey {
     PassphraseKey& operator=(const PassphraseKey&) = delete;
 };
 
-// For sealing: with a fresh salt.
-PassphraseKey NewPassphraseKey(std::string_view passphrase, int workFactor = DEFAULT_WORK_FACTOR);
+// For sealing: with a fresh salt. Both throw crypto::Cancelled (scrypt.h) once stop is
+// requested, with the memory the derivation took already given back.
+PassphraseKey NewPassphraseKey(std::string_view passphrase, int workFactor = DEFAULT_WORK_FACTOR,
+                               std::stop_token stop = {});
 // For opening: with the salt and work factor the text's header holds (ReadSealedHeader).
 PassphraseKey DerivePassphraseKey(std::string_view passphrase, std::string_view salt,
-                                  int workFactor);
+                                  int workFactor, std::stop_token stop = {});
+
+// What deriving the key of a work factor costs: the memory exactly (scrypt's table, 128 * r * N
+// bytes), and about how long, scaled from what the default work factor takes.
+struct WorkCost {
+    std::uint64_t memoryBytes = 0;
+    double seconds = 0;
+};
+// The default work factor's time on the machines Hushpad was measured on; slower ones take longer.
+inline constexpr double DEFAULT_WORK_SECONDS = 0.89;
+WorkCost CostOfWorkFactor(int workFactor, double secondsAtDefault = DEFAULT_WORK_SECONDS);
 
 // Seals one text.
 class Sealer {

@@ -1,5 +1,7 @@
 #include "seal/crypto.h"
 
+#include "seal/scrypt.h"
+
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -14,7 +16,9 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace seal::crypto {
 
@@ -223,17 +227,12 @@ void RandomBytes(unsigned char* out, std::size_t size) {
         throw CryptoError("no random bytes from the system");
 }
 
-Key32 Scrypt(std::string_view passphrase, std::string_view salt, int log2N) {
-    constexpr std::uint64_t R = 8;
-    constexpr std::uint64_t P = 1;
-    const std::uint64_t n = std::uint64_t{1} << log2N;
-    // What OpenSSL needs for N = 2^log2N, r and p, with room to spare; its own default cap
-    // of 32 MiB would refuse the usual work factor.
-    const std::uint64_t memory = 128 * R * (n + P + 2) + (std::uint64_t{1} << 20);
+Key32 Scrypt(std::string_view passphrase, std::string_view salt, int log2N, std::stop_token stop) {
+    if (log2N < 1 || log2N > 62)
+        throw std::invalid_argument("scrypt: work factor out of range");
     Key32 key;
-    if (EVP_PBE_scrypt(passphrase.data(), passphrase.size(), Bytes(salt), salt.size(), n, R, P,
-                       memory, key.bytes.data(), key.bytes.size()) != 1)
-        throw CryptoError("scrypt failed (not enough memory?)");
+    Scrypt(passphrase, salt, ScryptParameters{std::uint64_t{1} << log2N, 8, 1}, key.bytes.data(),
+           key.bytes.size(), std::move(stop));
     return key;
 }
 

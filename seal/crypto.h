@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -72,8 +73,10 @@ using AeadNonce = std::array<unsigned char, AEAD_NONCE_SIZE>;
 void RandomBytes(unsigned char* out, std::size_t size);
 
 // scrypt (RFC 7914) with N = 2^log2N, r = 8, p = 1, 32 bytes out. Takes 128 * 8 * 2^log2N
-// bytes of memory and time to match: the caller bounds log2N.
-Key32 Scrypt(std::string_view passphrase, std::string_view salt, int log2N);
+// bytes of memory and time to match: the caller bounds log2N. Throws Cancelled (scrypt.h) once
+// stop is requested, having wiped and given back its memory.
+Key32 Scrypt(std::string_view passphrase, std::string_view salt, int log2N,
+             std::stop_token stop = {});
 
 // HKDF-SHA-256 (RFC 5869), extract then expand, 32 bytes out. An empty salt is the hash's
 // length of zero bytes, as the RFC says.

@@ -7,10 +7,19 @@
 #include "seal/age.h"
 #include "ui/about_dlg.h"
 #include "ui/change_key_dlg.h"
+#include "ui/command_notice.h"
 #include "ui/key_help_dlg.h"
 #include "ui/key_strength.h"
+#include "ui/own_key.h"
 #include "ui/quick_help_dlg.h"
+#include "ui/recipients.h"
+#include "ui/seal_job.h"
 #include "ui/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -103,10 +112,13 @@ BEGIN_MESSAGE_MAP(CHushpadDlg, CDialog)
     ON_WM_ENDSESSION()
     ON_MESSAGE(WM_KEYRINGTROUBLE, OnKeyringTrouble)
     ON_MESSAGE(WM_SETTINGSTROUBLE, OnSettingsTrouble)
+    ON_MESSAGE(WM_NOTICEFAILED, OnNoticeFailed)
+    ON_MESSAGE(WM_SEALJOBDONE, OnSealJobDone)
 END_MESSAGE_MAP()
 
 CHushpadDlg::CHushpadDlg(CWnd* pParent)
-    : CDialog(IDD_MAIN, pParent), m_bReady(0), m_hWndNextViewer(nullptr), m_maxPosition(0) {
+    : CDialog(IDD_MAIN, pParent), m_bReady(0), m_hWndNextViewer(nullptr), m_maxPosition(0),
+      m_stretchSecondsAtDefault(seal::DEFAULT_WORK_SECONDS) {
     Create(IDD_MAIN, pParent);
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIcon(IDI_APPICON)));
@@ -186,6 +198,9 @@ void CHushpadDlg::OnCancel() {
 }
 
 void CHushpadDlg::OnDestroy() {
+    // Ending does not wait for a key being stretched: the work stops, and its memory goes.
+    if (m_worker.IsRunning())
+        CancelSealJob("Hushpad was closed before it was done");
     ChangeClipboardChain(m_hWnd, m_hWndNextViewer);
     for (const HotKeySetting& hotKey : HOT_KEY_SETTINGS)
         UnregisterHotKey(m_hWnd, static_cast<int>(hotKey.command));
@@ -210,8 +225,11 @@ void CHushpadDlg::SaveCheckBoxes() {
 
 // At logout the session may end the process without closing the window: save first.
 void CHushpadDlg::OnEndSession(BOOL bEnding) {
-    if (bEnding)
-        SaveCheckBoxes();
+    if (!bEnding)
+        return;
+    SaveCheckBoxes();
+    if (m_worker.IsRunning())
+        CancelSealJob("the desktop session ended before it was done");
 }
 
 // ---- Modal dialogs ---------------------------------------------------------------------------
@@ -325,6 +343,8 @@ void CHushpadDlg::RebuildTextBox(BOOL bHorzScroll) {
     m_editText.MarkTextSecret(secret);
     m_editText.SetPlace(place);
     m_editText.SendMessage(WM_SETFONT, GetDlgItem(IDC_ENCRYPT)->SendMessage(WM_GETFONT), TRUE);
+    if (m_worker.IsRunning())
+        m_editText.EnableWindow(FALSE);
 }
 
 void CHushpadDlg::OnWordWrap() {
@@ -362,10 +382,13 @@ void CHushpadDlg::OnClear() {
 
 void CHushpadDlg::OnAutoPaste() {
     if (IsChecked(IDC_AUTOPASTE)) {
-        PasteFromClipboard();
+        if (IsBusy())
+            m_bPasteWaiting = true;
+        else
+            PasteFromClipboard();
         GetDlgItem(IDC_PASTE)->EnableWindow(FALSE);
     } else {
-        GetDlgItem(IDC_PASTE)->EnableWindow(TRUE);
+        GetDlgItem(IDC_PASTE)->EnableWindow(!m_worker.IsRunning());
     }
     OnWordWrap();
 }
@@ -384,7 +407,12 @@ void CHushpadDlg::OnDrawClipboard() {
     Default();
     if (m_hWndNextViewer)
         ::SendMessage(m_hWndNextViewer, WM_DRAWCLIPBOARD, 0, 0);
-    if (IsChecked(IDC_AUTOPASTE))
+    if (!IsChecked(IDC_AUTOPASTE))
+        return;
+    // The box must not change under a text being sealed or opened.
+    if (IsBusy())
+        m_bPasteWaiting = true;
+    else
         PasteFromClipboard();
 }
 
@@ -399,85 +427,324 @@ void CHushpadDlg::OnChangeCbChain(HWND hWndRemove, HWND hWndAfter) {
 
 // ---- Encrypt and Decrypt ---------------------------------------------------------------------
 
-std::optional<std::string> CHushpadDlg::SealText(const CString& text) {
+CommandResult CHushpadDlg::BeginSealing(CString& text, bool alwaysCopy) {
+    if (ReadSetting(SETTING_SEALTORECIPIENTS) == 1)
+        return BeginSealingToPeople(text, alwaysCopy);
     // Everyone has the shipped key, and guessing finds a weak one: a text sealed with either
     // would only look safe. The asker of hushpad --encrypt hears the reason in one line.
     if (const std::optional<CString> refusal = SealRefusal(m_strKey)) {
         AfxRefuseAppAction(OneLine(*refusal));
-        AfxMessageBox(*refusal, MB_ICONEXCLAMATION);
-        return std::nullopt;
+        TellRefusal(*refusal, MB_ICONEXCLAMATION);
+        return COMMAND_REFUSED;
     }
-    // Sealed with the desktop's line breaks, as the clipboard carries the text: age -d at the
-    // other end gives LF, and Decrypt! turns each back into a line break of the box (CR LF).
-    std::string plain;
-    const std::string_view boxText = text;
-    plain.reserve(boxText.size());
-    for (std::size_t at = 0; at < boxText.size(); ++at)
-        if (!(boxText[at] == '\r' && at + 1 < boxText.size() && boxText[at + 1] == '\n'))
-            plain += boxText[at];
-    CWaitCursor busy;
-    try {
-        // The block is the box's whole text, without a line break after its END line, so
-        // that Decrypt! gives back exactly the text it sealed.
-        std::string sealed = seal::SealText(plain, m_strKey, "\r\n");
-        seal::crypto::Cleanse(plain.data(), plain.size());
-        sealed.resize(sealed.size() - 2);
-        return sealed;
-    } catch (const seal::crypto::CryptoError& error) {
-        Refuse(CString(std::string("The text could not be sealed: ") + error.what() + "."),
-               MB_ICONERROR);
-        return std::nullopt;
-    }
+    auto job = std::make_shared<SealJob>();
+    job->kind = SealJob::Kind::Seal;
+    job->text = seal::crypto::SecretBytes(text);
+    text.Empty();
+    job->key = seal::crypto::SecretBytes(m_strKey);
+    return StartSealJob(std::move(job), alwaysCopy);
 }
 
-std::optional<std::string> CHushpadDlg::OpenSealedBlock(const CString& text) {
+// To every person in the recipients file, and to the user's own key, so that they can read back
+// what they sent. Without a key of their own it is sealed to the others all the same: the user
+// asked to seal to them, and the Recipients dialog shows plainly that there is none.
+CommandResult CHushpadDlg::BeginSealingToPeople(CString& text, bool alwaysCopy) {
+    const RecipientsFile file = LoadRecipientsFile();
+    if (!file.bRead) {
+        CString why = "The list of people to seal to could not be read (";
+        why += file.strWhy;
+        why += "), so nothing was sealed. Repair the file or move it away, and add the people "
+               "again with Key..., then Recipients....";
+        Refuse(why, MB_ICONEXCLAMATION);
+        return COMMAND_REFUSED;
+    }
+    // Sealed to fewer people than the file names, the text would not reach someone it lists.
+    if (!file.notUnderstood.empty()) {
+        CString why = DescribeNotUnderstood(file);
+        why += "\n\nNothing was sealed, so that nobody the list names is left out. Correct or "
+               "remove the line with Key..., then Recipients....";
+        Refuse(why, MB_ICONEXCLAMATION);
+        return COMMAND_REFUSED;
+    }
+    if (file.recipients.empty()) {
+        Refuse(NOBODY_TO_SEAL_TO, MB_ICONEXCLAMATION);
+        return COMMAND_REFUSED;
+    }
+    auto job = std::make_shared<SealJob>();
+    job->kind = SealJob::Kind::Seal;
+    job->recipients = file.recipients;
+    // The keyring may ask the desktop to unlock it first; the box waits meanwhile.
+    m_bPreparingWork = true;
+    const KeptIdentity own = ReadKeptIdentity();
+    m_bPreparingWork = false;
+    if (own.state == KeptIdentity::State::Kept) {
+        const seal::RecipientParse parse = seal::ParseRecipient(own.publicKey);
+        if (parse.recipient && std::find(job->recipients.begin(), job->recipients.end(),
+                                         *parse.recipient) == job->recipients.end())
+            job->recipients.push_back(*parse.recipient);
+    }
+    job->text = seal::crypto::SecretBytes(text);
+    text.Empty();
+    return StartSealJob(std::move(job), alwaysCopy);
+}
+
+// The identity kept in the keyring, for a text sealed to people; nothing when refused, after a
+// message box has said why.
+std::optional<seal::Identity> CHushpadDlg::OwnIdentity() {
+    CString line;
+    BOOL found = FALSE;
+    CString reason;
+    // The keyring may ask the desktop to unlock it first; the box waits meanwhile.
+    m_bPreparingWork = true;
+    const BOOL read = ReadIdentityFromKeyring(line, found, reason);
+    m_bPreparingWork = false;
+    if (!read) {
+        CString why = "This text was sealed to people's keys, but your own key could not be read "
+                      "from the desktop keyring: ";
+        why += reason;
+        why += ". It is kept there and nowhere else: unlock the keyring, or start one, and try "
+               "again.";
+        Refuse(why, MB_ICONEXCLAMATION);
+        return std::nullopt;
+    }
+    if (!found) {
+        CString why(seal::ProblemText(seal::Problem::NotForThisKey));
+        why += " You have no key of your own: Key..., then Recipients..., makes one.";
+        Refuse(why, MB_ICONEXCLAMATION);
+        return std::nullopt;
+    }
+    seal::IdentityParse parse = seal::ParseIdentity(line.Str());
+    line.Empty();
+    if (!parse.identity) {
+        CString why = "The desktop keyring's entry \"Hushpad identity (age)\" is not an age "
+                      "secret key (";
+        why += CString(std::move(parse.problem));
+        why += "), so nothing sealed to you opens. Import your key again with Key..., then "
+               "Recipients....";
+        Refuse(why, MB_ICONEXCLAMATION);
+        return std::nullopt;
+    }
+    return std::move(parse.identity);
+}
+
+CommandResult CHushpadDlg::BeginOpening(CString& text, bool alwaysCopy) {
     const std::string_view whole = text;
     const seal::ArmoredBlock block = seal::FindArmoredBlock(whole);
     if (block.kind != seal::ArmoredBlock::Kind::One) {
         Refuse(block.kind == seal::ArmoredBlock::Kind::Several ? OPEN_SEVERAL_BLOCKS
                                                                : OPEN_INCOMPLETE_BLOCK,
                MB_ICONEXCLAMATION);
-        return std::nullopt;
+        return COMMAND_REFUSED;
     }
-    CWaitCursor busy;
-    seal::OpenedText opened;
-    try {
-        opened = seal::OpenText(whole.substr(block.begin, block.end - block.begin), m_strKey);
-    } catch (const seal::crypto::CryptoError& error) {
-        Refuse(CString(std::string("The text could not be opened: ") + error.what() + "."),
+    // What the text asks for is read before any work: a text someone else sent may ask for
+    // more than the user wants to give it.
+    seal::SealedHeader header =
+        seal::ReadSealedHeader(whole.substr(block.begin, block.end - block.begin));
+    if (!header.read) {
+        Refuse(CString(seal::ProblemText(header.failure.problem)), MB_ICONEXCLAMATION);
+        return COMMAND_REFUSED;
+    }
+    auto job = std::make_shared<SealJob>();
+    job->kind = SealJob::Kind::Open;
+    if (header.withPassphrase) {
+        if (!IsKeyValid(m_strKey)) {
+            Refuse(NO_VALID_KEY_TO_DECRYPT, MB_ICONEXCLAMATION);
+            return COMMAND_REFUSED;
+        }
+        if (header.workFactor > seal::DEFAULT_WORK_FACTOR && !AgreesToTheWork(header.workFactor)) {
+            AfxRefuseAppAction(OPENING_DECLINED);
+            return COMMAND_REFUSED;
+        }
+        job->key = seal::crypto::SecretBytes(m_strKey);
+    } else {
+        // Sealed to people. The identity kept in the keyring is age's own kind (X25519): the
+        // keyring is asked only for a text that has a stanza of that kind.
+        const auto& types = header.stanzaTypes;
+        if (std::find(types.begin(), types.end(), "X25519") == types.end()) {
+            Refuse(CString(seal::ProblemText(seal::Problem::NotForThisKey)), MB_ICONEXCLAMATION);
+            return COMMAND_REFUSED;
+        }
+        std::optional<seal::Identity> own = OwnIdentity();
+        if (!own)
+            return COMMAND_REFUSED;
+        job->identities.push_back(std::move(*own));
+    }
+    job->text = seal::crypto::SecretBytes(whole);
+    text.Empty();
+    job->blockBegin = block.begin;
+    job->blockEnd = block.end;
+    job->header = std::move(header);
+    return StartSealJob(std::move(job), alwaysCopy);
+}
+
+// Asks whether to open a text whose work factor is above the one this program seals with.
+// Meanwhile the box waits, as it does for the work itself.
+bool CHushpadDlg::AgreesToTheWork(int workFactor) {
+    const seal::WorkCost cost = seal::CostOfWorkFactor(workFactor, m_stretchSecondsAtDefault);
+    const double gibibytes = static_cast<double>(cost.memoryBytes) / double(1ull << 30);
+    char question[160];
+    std::snprintf(question, sizeof question,
+                  "This text asks for about %.0f s and %g GiB of memory to open. Open it?",
+                  std::max(1.0, std::round(cost.seconds)), gibibytes);
+    m_bPreparingWork = true;
+    const int answer = AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    m_bPreparingWork = false;
+    if (answer != IDYES)
+        CatchUpWithTheClipboard();
+    return answer == IDYES;
+}
+
+CommandResult CHushpadDlg::StartSealJob(std::shared_ptr<SealJob> job, bool alwaysCopy) {
+    const bool sealing = job->kind == SealJob::Kind::Seal;
+    if (!m_worker.Start(this, WM_SEALJOBDONE, [job](std::stop_token stop) { job->Run(stop); })) {
+        Refuse(sealing ? "The text could not be sealed: no thread could be started for it."
+                       : "The text could not be opened: no thread could be started for it.",
                MB_ICONERROR);
-        return std::nullopt;
+        return COMMAND_REFUSED;
     }
-    if (!opened.opened) {
-        Refuse(CString(seal::ProblemText(opened.failure.problem)), MB_ICONEXCLAMATION);
-        return std::nullopt;
+    // Sealing leaves no plain text to count once it has ended.
+    m_nJobCharacters = sealing ? CountCharacters(job->text.View()) : 0;
+    m_sealJob = std::move(job);
+    m_bJobCopiesAlways = alwaysCopy;
+    // A command from another start waits for the job's end, not for this return.
+    m_hJobAsker = AfxHoldAppAction();
+    ShowBusy(true);
+    return COMMAND_STARTED;
+}
+
+LRESULT CHushpadDlg::OnSealJobDone(WPARAM, LPARAM) {
+    const std::shared_ptr<SealJob> job = std::move(m_sealJob);
+    const UINT_PTR asker = std::exchange(m_hJobAsker, 0);
+    ShowBusy(false);
+    if (!job)
+        return 0;
+    if (job->stretchWorkFactor > 0)
+        m_stretchSecondsAtDefault =
+            std::ldexp(job->stretchSeconds, seal::DEFAULT_WORK_FACTOR - job->stretchWorkFactor);
+    m_bEncrypting = job->kind == SealJob::Kind::Seal;
+    if (job->outcome != SealJob::Outcome::Done) {
+        const CString why(job->outcome == SealJob::Outcome::Refused ? job->why
+                                                                    : std::string(WORK_CANCELLED));
+        AfxEndAppAction(asker, FALSE, OneLine(why));
+        CatchUpWithTheClipboard();
+        if (job->outcome == SealJob::Outcome::Refused)
+            TellRefusal(why, MB_ICONEXCLAMATION);
+        return 0;
     }
-    // Sealed with the desktop's line breaks, so read as a copy is read: each LF becomes a line
-    // break of the box again, and a CR is a character of its own, also before an LF. Sealing
-    // again then gives the same bytes. The text around the block stays as it was.
-    std::string result(whole.substr(0, block.begin));
-    result.reserve(whole.size() + opened.plaintext.size() * 2);
-    for (const char c : opened.plaintext) {
-        if (c == '\n')
-            result += '\r';
-        result += c;
+    // The result is newer than any copy made meanwhile: with Auto Copy it is on the clipboard
+    // over it, and without, pasting that copy would take away the result the user waited for.
+    m_bPasteWaiting = false;
+    ShowResult(CString(std::move(job->result)), job->kind == SealJob::Kind::Open);
+    if (m_bJobCopiesAlways)
+        CopyToClipboard();
+    AfxEndAppAction(asker, TRUE, "");
+    TellDone(m_bJobCopiesAlways || IsChecked(IDC_AUTOCOPY),
+             m_bEncrypting ? std::optional<int>(m_nJobCharacters) : std::nullopt);
+    return 0;
+}
+
+void CHushpadDlg::CancelSealJob(LPCTSTR lpszWhy) {
+    m_worker.Cancel();
+    m_sealJob.reset();
+    AfxEndAppAction(std::exchange(m_hJobAsker, 0), FALSE, lpszWhy);
+    ShowBusy(false);
+    CatchUpWithTheClipboard();
+}
+
+bool CHushpadDlg::IsBusy() const {
+    return m_worker.IsRunning() || m_bPreparingWork;
+}
+
+// The job's own button becomes its Cancel; what would change the box waits.
+void CHushpadDlg::ShowBusy(bool busy) {
+    const bool sealing = m_sealJob && m_sealJob->kind == SealJob::Kind::Seal;
+    const int own = sealing ? IDC_ENCRYPT : IDC_DECRYPT;
+    const int other = sealing ? IDC_DECRYPT : IDC_ENCRYPT;
+    if (busy) {
+        GetDlgItem(own)->SetWindowText("Cancel");
+        GetDlgItem(other)->EnableWindow(FALSE);
+    } else {
+        GetDlgItem(IDC_ENCRYPT)->SetWindowText("Encrypt!");
+        GetDlgItem(IDC_DECRYPT)->SetWindowText("Decrypt!");
+        GetDlgItem(IDC_ENCRYPT)->EnableWindow(TRUE);
+        GetDlgItem(IDC_DECRYPT)->EnableWindow(TRUE);
     }
-    seal::crypto::Cleanse(opened.plaintext.data(), opened.plaintext.size());
-    result += whole.substr(block.end);
-    return result;
+    GetDlgItem(IDC_CLEAR)->EnableWindow(!busy);
+    GetDlgItem(IDC_PASTE)->EnableWindow(!busy && !IsChecked(IDC_AUTOPASTE));
+    m_editText.EnableWindow(!busy);
+}
+
+// A copy made while the box was busy, taken in now that nothing landed in its place.
+void CHushpadDlg::CatchUpWithTheClipboard() {
+    if (std::exchange(m_bPasteWaiting, false) && IsChecked(IDC_AUTOPASTE))
+        PasteFromClipboard();
 }
 
 void CHushpadDlg::Refuse(LPCTSTR lpszWhy, UINT nType) {
     AfxRefuseAppAction(lpszWhy);
-    AfxMessageBox(lpszWhy, nType);
+    TellRefusal(lpszWhy, nType);
 }
 
-CommandResult CHushpadDlg::TransformText(bool encrypt) {
-    const char* refusal = encrypt ? NO_VALID_KEY_TO_ENCRYPT : NO_VALID_KEY_TO_DECRYPT;
-    if (!IsKeyValid(m_strKey)) {
-        Refuse(refusal, MB_ICONEXCLAMATION);
+bool CHushpadDlg::TellsByNotice() const {
+    return (!IsWindowVisible() || IsIconic()) && ReadSetting(SETTING_NOTIFY) != 0;
+}
+
+// A refusal must reach the user: where the desktop has no notification service, or it does not
+// take the notice, the message box says it as ever.
+void CHushpadDlg::TellRefusal(const CString& why, UINT nType) {
+    if (TellsByNotice()) {
+        const CommandNotice notice = RefusedNotice(m_bEncrypting, why);
+        if (const UINT number =
+                AfxShowNotice(m_hWnd, WM_NOTICEFAILED, notice.summary, notice.body, nType)) {
+            m_nRefusalNotice = number;
+            m_strRefusalNotice = why;
+            m_nRefusalNoticeType = nType;
+            return;
+        }
+    }
+    AfxMessageBox(why, nType);
+}
+
+// The count only: the text and the key stay off the screen of whoever is near it.
+void CHushpadDlg::TellDone(bool copied, std::optional<int> plainCharacters) {
+    if (!TellsByNotice())
+        return;
+    if (!plainCharacters) {
+        CString plain;
+        m_editText.GetWindowText(plain);
+        plainCharacters = CountCharacters(plain.Str());
+    }
+    const CommandNotice notice = DoneNotice(m_bEncrypting, *plainCharacters, copied);
+    AfxShowNotice(m_hWnd, WM_NOTICEFAILED, notice.summary, notice.body);
+}
+
+void CHushpadDlg::TellNothingToDo() {
+    if (!TellsByNotice())
+        return;
+    const CommandNotice notice = NothingToDoNotice(m_bEncrypting);
+    AfxShowNotice(m_hWnd, WM_NOTICEFAILED, notice.summary, notice.body);
+}
+
+// Only a refusal is owed another way; a result is in the text box, and on the clipboard.
+LRESULT CHushpadDlg::OnNoticeFailed(WPARAM wParam, LPARAM) {
+    if (wParam == 0 || wParam != m_nRefusalNotice)
+        return 0;
+    m_nRefusalNotice = 0;
+    const CString why = std::move(m_strRefusalNotice);
+    m_strRefusalNotice.Empty();
+    AfxMessageBox(why, m_nRefusalNoticeType);
+    return 0;
+}
+
+CommandResult CHushpadDlg::TransformText(bool encrypt, bool alwaysCopy) {
+    m_bEncrypting = encrypt;
+    // One at a time: a second would change the box under the first.
+    if (IsBusy()) {
+        const bool sealing = m_sealJob && m_sealJob->kind == SealJob::Kind::Seal;
+        Refuse(sealing ? STILL_SEALING : STILL_OPENING, MB_ICONEXCLAMATION);
         return COMMAND_REFUSED;
     }
+    const char* refusal = encrypt ? NO_VALID_KEY_TO_ENCRYPT : NO_VALID_KEY_TO_DECRYPT;
     // Sealing takes the text whole; opening looks for a sealed block in it, but reads out only
     // a text that holds an armor line's mark: a long one costs its size again to read.
     CString text;
@@ -489,14 +756,15 @@ CommandResult CHushpadDlg::TransformText(bool encrypt) {
     const bool sealed =
         encrypt ? readText
                 : readText && seal::FindArmoredBlock(text).kind != seal::ArmoredBlock::Kind::None;
-    if (sealed) {
-        std::optional<std::string> result = encrypt ? SealText(text) : OpenSealedBlock(text);
-        if (!result)
-            return COMMAND_REFUSED;
-        text.Empty();
-        ShowResult(CString(std::move(*result)), !encrypt);
-        return COMMAND_DONE;
+    // Sealing to people and opening what was sealed to the user need no key: opening asks for
+    // one when the block is sealed with a passphrase.
+    const bool toPeople = sealed && encrypt && ReadSetting(SETTING_SEALTORECIPIENTS) == 1;
+    if (!IsKeyValid(m_strKey) && !toPeople && !(sealed && !encrypt)) {
+        Refuse(refusal, MB_ICONEXCLAMATION);
+        return COMMAND_REFUSED;
     }
+    if (sealed)
+        return encrypt ? BeginSealing(text, alwaysCopy) : BeginOpening(text, alwaysCopy);
     const CipherTables tables{m_alphabet.GetData(), m_position.GetData(), m_maxPosition};
     CipherStream stream(encrypt ? CipherDirection::Encrypt : CipherDirection::Decrypt, m_strKey,
                         tables);
@@ -511,7 +779,14 @@ CommandResult CHushpadDlg::TransformText(bool encrypt) {
         m_editText.MarkTextSecret(!encrypt);
         if (IsChecked(IDC_AUTOCOPY))
             CopyToClipboard();
-        return hadText ? COMMAND_DONE : COMMAND_NOTHING_TO_DO;
+        if (alwaysCopy)
+            CopyToClipboard();
+        if (!hadText) {
+            TellNothingToDo();
+            return COMMAND_NOTHING_TO_DO;
+        }
+        TellDone(alwaysCopy || IsChecked(IDC_AUTOCOPY));
+        return COMMAND_DONE;
     }
     // A key with no alphabet character: a text without one is rewritten as it is, one with one
     // is refused.
@@ -530,6 +805,12 @@ CommandResult CHushpadDlg::TransformText(bool encrypt) {
         return COMMAND_REFUSED;
     }
     ShowResult(std::move(text), !encrypt);
+    if (alwaysCopy)
+        CopyToClipboard();
+    if (done == COMMAND_NOTHING_TO_DO)
+        TellNothingToDo();
+    else
+        TellDone(alwaysCopy || IsChecked(IDC_AUTOCOPY));
     return done;
 }
 
@@ -544,12 +825,28 @@ void CHushpadDlg::ShowResult(CString result, bool secret) {
         CopyToClipboard();
 }
 
+// While its text is sealed or opened, the button reads Cancel, and pressing it cancels.
 void CHushpadDlg::OnEncrypt() {
-    TransformText(true);
+    if (m_worker.IsRunning() && m_sealJob && m_sealJob->kind == SealJob::Kind::Seal)
+        CancelSealJob(WORK_CANCELLED);
+    else
+        TransformText(true, false);
 }
 
 void CHushpadDlg::OnDecrypt() {
-    TransformText(false);
+    if (m_worker.IsRunning() && m_sealJob && m_sealJob->kind == SealJob::Kind::Open)
+        CancelSealJob(WORK_CANCELLED);
+    else
+        TransformText(false, false);
+}
+
+// Escape cancels a job that runs, as its Cancel button does; at other times it is Quit.
+BOOL CHushpadDlg::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && m_worker.IsRunning()) {
+        CancelSealJob(WORK_CANCELLED);
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 // ---- Tray icon and menus ---------------------------------------------------------------------
@@ -618,17 +915,11 @@ LRESULT CHushpadDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
 // refused transform copies nothing: the box still holds the text it was given, which may be
 // plain text the user never asked to copy (with Auto Paste off, over another program's copy).
 LRESULT CHushpadDlg::OnTrayEncrypt() {
-    const CommandResult result = TransformText(true);
-    if (result != COMMAND_REFUSED)
-        CopyToClipboard();
-    return result;
+    return TransformText(true, true);
 }
 
 LRESULT CHushpadDlg::OnTrayDecrypt() {
-    const CommandResult result = TransformText(false);
-    if (result != COMMAND_REFUSED)
-        CopyToClipboard();
-    return result;
+    return TransformText(false, true);
 }
 
 void CHushpadDlg::OnTrayShowWindow() {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "platform/afxwin.h"
+#include "seal/keys.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,7 +15,10 @@ enum CommandResult : LRESULT {
     COMMAND_DONE = 0,
     COMMAND_NOTHING_TO_DO = 1, // the text box is empty
     COMMAND_REFUSED = 2,       // the user was told why: no usable key, a text that does not open
+    COMMAND_STARTED = 3,       // sealing or opening on the worker: its asker hears when it ends
 };
+
+struct SealJob;
 
 class CHushpadDlg : public CDialog {
 public:
@@ -27,6 +32,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     void InitCipher(const CString& initialKey);
     // The key to start with: none when the settings file cannot be read, else the one kept in
@@ -76,14 +82,37 @@ private:
     BOOL IsChecked(int nID) const;
     void SaveCheckBoxes();
     // Runs one of the two transforms on the whole text box; refuses without a usable key.
-    CommandResult TransformText(bool encrypt);
+    // alwaysCopy: the tray's way, the result copied whatever Auto Copy says.
+    CommandResult TransformText(bool encrypt, bool alwaysCopy);
     // A refused Encrypt or Decrypt: whoever asked for it hears why first, then the user.
     void Refuse(LPCTSTR lpszWhy, UINT nType);
+    // What came of Encrypt or Decrypt, for the user: while the window is out of sight (hidden or
+    // minimized: the command came from the tray, a shortcut or another start), in a desktop
+    // notice, unless the setting Notify is 0; else a refusal in a message box, and a result as
+    // the text box shows it. plainCharacters: the plain text's, when the box does not hold it.
+    bool TellsByNotice() const;
+    void TellRefusal(const CString& why, UINT nType);
+    void TellDone(bool copied, std::optional<int> plainCharacters = std::nullopt);
+    void TellNothingToDo();
+    LRESULT OnNoticeFailed(WPARAM wParam, LPARAM lParam);
     void ShowResult(CString result, bool secret);
-    // The text box's text sealed in the age format, or opened where it holds a sealed block;
-    // nothing when refused, after a message box has said why.
-    std::optional<std::string> SealText(const CString& text);
-    std::optional<std::string> OpenSealedBlock(const CString& text);
+    // Sealing the text box's text in the age format, or opening the sealed block it holds,
+    // started on the worker; refused, after a message box has said why, or when the user
+    // chose not to open a text that asks for much work.
+    CommandResult BeginSealing(CString& text, bool alwaysCopy);
+    CommandResult BeginSealingToPeople(CString& text, bool alwaysCopy);
+    CommandResult BeginOpening(CString& text, bool alwaysCopy);
+    std::optional<seal::Identity> OwnIdentity();
+    bool AgreesToTheWork(int workFactor);
+    CommandResult StartSealJob(std::shared_ptr<SealJob> job, bool alwaysCopy);
+    LRESULT OnSealJobDone(WPARAM wParam, LPARAM lParam);
+    // The job given up, by the user or by the program's end: nothing of it lands.
+    void CancelSealJob(LPCTSTR lpszWhy);
+    // While a job runs (or its question is asked) the text box must not change under it: what
+    // would change it waits, or is refused.
+    bool IsBusy() const;
+    void ShowBusy(bool busy);
+    void CatchUpWithTheClipboard();
 
 public:
     int m_bReady;
@@ -104,4 +133,25 @@ private:
     CString m_strKeyringTrouble;
     // Which settings file could not be read, and why; told once, when the window is up.
     CString m_strSettingsTrouble;
+
+    // The sealing or opening that runs on the worker, and what is done once it has ended.
+    CWorkerThread m_worker;
+    std::shared_ptr<SealJob> m_sealJob;
+    bool m_bJobCopiesAlways = false;
+    UINT_PTR m_hJobAsker = 0;
+    // While the work is prepared: the user asked whether to open a text that asks for much, or
+    // the keyring for the user's own key.
+    bool m_bPreparingWork = false;
+    // A copy made elsewhere while the box was busy, pasted once the job ends without a result.
+    bool m_bPasteWaiting = false;
+    // How long stretching a key takes here at the default work factor, as last measured.
+    double m_stretchSecondsAtDefault;
+
+    // Whether the command being told of encrypts; the sealing job's plain text's characters.
+    bool m_bEncrypting = true;
+    int m_nJobCharacters = 0;
+    // The refusal last told in a notice, for a message box when the desktop does not take it.
+    UINT m_nRefusalNotice = 0;
+    CString m_strRefusalNotice;
+    UINT m_nRefusalNoticeType = MB_OK;
 };

@@ -4,9 +4,11 @@
 // and the windows and deferred deletions left at the end.
 #include "platform/afxwin.h"
 
+#include "platform/application/app_actions.h"
 #include "platform/application/display_platform.h"
 #include "platform/application/font_read_ahead.h"
 #include "platform/application/quit.h"
+#include "platform/application/worker_threads.h"
 #include "platform/clipboard/backend.h"
 #include "platform/dialogs/dialog_builder.h"
 #include "platform/resources.h"
@@ -26,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -138,7 +141,15 @@ std::unique_ptr<QApplication> StartToolkit(const char* argv0) {
 namespace {
 
 // The askers of the actions running, innermost last: an action's message box may run another.
-std::vector<layer::session::RequestTell> g_actionAskers;
+struct ActionAsker {
+    layer::session::RequestTell tell;
+    // Told by AfxEndAppAction instead, once the action's work has ended.
+    UINT_PTR held = 0;
+};
+std::vector<ActionAsker> g_actionAskers;
+// The askers of actions that went on after OnAppAction returned, by their handles.
+std::map<UINT_PTR, layer::session::RequestTell> g_heldAskers;
+UINT_PTR g_lastHeld = 0;
 
 // Until InitInstance has returned there is no main window to hand a request or an end to.
 bool g_started = false;
@@ -163,8 +174,51 @@ void AskForTheEnd() {
 
 void AfxRefuseAppAction(LPCTSTR lpszWhy) {
     if (!g_actionAskers.empty())
-        g_actionAskers.back()(false, lpszWhy ? lpszWhy : "");
+        g_actionAskers.back().tell(false, lpszWhy ? lpszWhy : "");
 }
+
+UINT_PTR AfxHoldAppAction() {
+    if (g_actionAskers.empty())
+        return 0;
+    ActionAsker& asker = g_actionAskers.back();
+    if (!asker.held) {
+        asker.held = ++g_lastHeld;
+        g_heldAskers.emplace(asker.held, asker.tell);
+    }
+    return asker.held;
+}
+
+void AfxEndAppAction(UINT_PTR hAction, BOOL bDone, LPCTSTR lpszNote) {
+    const auto held = g_heldAskers.find(hAction);
+    if (held == g_heldAskers.end())
+        return;
+    const layer::session::RequestTell tell = std::move(held->second);
+    g_heldAskers.erase(held);
+    tell(bDone != FALSE, lpszNote ? lpszNote : "");
+}
+
+namespace layer {
+
+void RunAppAction(const std::string& action, const session::RequestTell& tell) {
+    // An action works on the clipboard's text: on the copy made just before it was asked for,
+    // and at start-up on what was on the clipboard already, which the reader is still fetching.
+    clipboard::AfterCopyArrives([action, tell] {
+        CWinApp* app = AfxGetApp();
+        if (!app) {
+            tell(false, "Hushpad is ending");
+            return;
+        }
+        g_actionAskers.push_back({tell});
+        CString note;
+        const BOOL done = app->OnAppAction(CString(action), note);
+        const UINT_PTR held = g_actionAskers.back().held;
+        g_actionAskers.pop_back();
+        if (!held)
+            tell(done != FALSE, note.Str());
+    });
+}
+
+} // namespace layer
 
 namespace {
 
@@ -196,21 +250,11 @@ std::string CheckAppAction(const std::string& action) {
     return whyNot.IsEmpty() ? std::string("refused") : whyNot.Str();
 }
 
-void RunAppAction(const std::string& action, const layer::session::RequestTell& tell) {
-    // An action works on the clipboard's text: on the copy made just before it was asked for,
-    // and at start-up on what was on the clipboard already, which the reader is still fetching.
-    layer::clipboard::AfterCopyArrives([action, tell] {
-        CWinApp* app = AfxGetApp();
-        if (!app) {
-            tell(false, "Hushpad is ending");
-            return;
-        }
-        g_actionAskers.push_back(tell);
-        CString note;
-        const BOOL done = app->OnAppAction(CString(action), note);
-        g_actionAskers.pop_back();
-        tell(done != FALSE, note.Str());
-    });
+std::vector<UINT_PTR> HeldActions() {
+    std::vector<UINT_PTR> held;
+    for (const auto& [handle, tell] : g_heldAskers)
+        held.push_back(handle);
+    return held;
 }
 
 void Say(const std::string& line) {
@@ -229,7 +273,7 @@ Meeting MeetRunningInstance(CWinApp& app, int& code) {
     // The first window measures its dialog font before it is shown: the fonts are loaded
     // while the session bus answers.
     const layer::session::ClaimResult claim = layer::session::ClaimInstance(
-        app.m_appId.Str(), CheckAppAction, RunAppAction, &layer::LoadDialogFonts);
+        app.m_appId.Str(), CheckAppAction, layer::RunAppAction, &layer::LoadDialogFonts);
     if (claim.claim == layer::session::Claim::Ours && !app.m_startActionNeedsInstance)
         return Meeting::RunHere;
     if (claim.claim == layer::session::Claim::NoBus && action.empty())
@@ -271,7 +315,7 @@ void StartTakingRequests(CWinApp& app) {
                 if (const std::string whyNot = CheckAppAction(action); !whyNot.empty())
                     Say(whyNot);
                 else
-                    RunAppAction(action, sayWhy);
+                    layer::RunAppAction(action, sayWhy);
             },
             Qt::QueuedConnection);
     }
@@ -324,6 +368,10 @@ int AfxWinMain(int argc, char** argv) {
         }
     }
     g_running = false;
+    // Work given up at the end, or by a window that went, ends before the toolkit does.
+    layer::FinishWorkerThreads();
+    for (const UINT_PTR held : HeldActions())
+        AfxEndAppAction(held, FALSE, "Hushpad ended before it was done");
     // A window the program did not destroy (its main window after a direct shutdown) hears
     // nothing more: no handler of it runs a second time.
     WindowSystem::Instance().DiscardAll();

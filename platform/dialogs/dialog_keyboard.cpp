@@ -1,6 +1,7 @@
 #include "platform/dialogs/dialog_keyboard.h"
 
 #include "platform/windows/window_system.h"
+#include "platform/wnd.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -65,10 +66,35 @@ protected:
         const WindowRecord* control = system.FromWidget(widget);
         if (control == dialog)
             control = nullptr;
-        return HandleKey(*dialog, control, *static_cast<QKeyEvent*>(event));
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (OfferedToTheDialog(*dialog, control, key))
+            return true;
+        return HandleKey(*dialog, control, key);
     }
 
 private:
+    // The dialog's PreTranslateMessage sees the key first, when it is one the keyboard gives a
+    // meaning, and may keep it. The dialog may be gone once it returns.
+    static bool OfferedToTheDialog(const WindowRecord& dialog, const WindowRecord* control,
+                                   const QKeyEvent& key) {
+        static constexpr struct {
+            int key;
+            WPARAM vk;
+        } KEYS[] = {
+            {Qt::Key_Tab, VK_TAB},      {Qt::Key_Backtab, VK_TAB},   {Qt::Key_Return, VK_RETURN},
+            {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Left, VK_LEFT},
+            {Qt::Key_Up, VK_UP},        {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
+        };
+        if (!dialog.attached)
+            return false;
+        for (const auto& [qtKey, vk] : KEYS)
+            if (key.key() == qtKey) {
+                MSG message{control ? control->hwnd : dialog.hwnd, WM_KEYDOWN, vk, 0};
+                return dialog.attached->PreTranslateMessage(&message) != FALSE;
+            }
+        return false;
+    }
+
     static bool HandleKey(const WindowRecord& dialog, const WindowRecord* control,
                           const QKeyEvent& key) {
         // A multi-line edit box; a one-line box leaves Tab to the dialog.

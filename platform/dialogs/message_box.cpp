@@ -23,6 +23,8 @@ QMessageBox::Icon IconFor(UINT type) {
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND:
         return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
     case MB_ICONEXCLAMATION:
         return QMessageBox::Warning;
     default:

@@ -47,9 +47,10 @@ constexpr char REFUSED_ERROR_SUFFIX[] = ".Error.Refused";
 // (a string: nothing to do). Other askers get the plain answer the interface declares.
 constexpr char NOTE_WANTED_KEY[] = "hushpad-note";
 
-// The answer comes once the request has run: long enough for a large text, or a sealed one
-// opened at the work factor's limit; a hung instance is reported, not waited for.
-constexpr int CALL_TIMEOUT_MS = 30000;
+// The answer comes once the request has run: long enough for a large text, or for a sealed
+// one that first asks the user whether to open it and then takes the work factor's limit on a
+// slow machine; a hung instance is reported, not waited for.
+constexpr int CALL_TIMEOUT_MS = 5 * 60 * 1000;
 // How long a --quit waits for the instance to be gone after it took the request.
 constexpr int QUIT_TIMEOUT_MS = 10000;
 

@@ -1,7 +1,9 @@
 // The test hooks, each on top of the layer's own function.
 #include "platform/testing/testing.h"
 
+#include "platform/application/app_actions.h"
 #include "platform/application/quit.h"
+#include "platform/application/worker_threads.h"
 #include "platform/controls/text_view.h"
 #include "platform/shell/url_opener.h"
 #include "platform/windows/window_system.h"
@@ -31,6 +33,15 @@ void AfxSetUrlOpener(std::function<bool(const std::string&)> opener) {
 bool AfxIsWindowEnabled(HWND hwnd) {
     const WindowRecord* record = WindowSystem::Instance().Find(hwnd);
     return record && record->enabled;
+}
+
+void AfxRunAppAction(const std::string& action,
+                     std::function<void(bool, const std::string&)> tell) {
+    layer::RunAppAction(action, std::move(tell));
+}
+
+void AfxFinishWorkerThreads() {
+    layer::FinishWorkerThreads();
 }
 
 void AfxResetQuit() {

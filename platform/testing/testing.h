@@ -43,6 +43,14 @@ void AfxSetUrlOpener(std::function<bool(const std::string&)> opener);
 // Whether the window takes input (EnableWindow); false when the handle names none.
 bool AfxIsWindowEnabled(HWND hwnd);
 
+// Runs an application action as a request from another start does, and tells how it went as
+// that start hears it: when OnAppAction returns, or later for an action it held.
+void AfxRunAppAction(const std::string& action, std::function<void(bool, const std::string&)> tell);
+
+// Stops the worker threads' jobs, given up ones included, and waits for their threads to end,
+// as the program's end does.
+void AfxFinishWorkerThreads();
+
 // Forgets a quit message posted by an earlier test's window.
 void AfxResetQuit();
 

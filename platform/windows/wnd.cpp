@@ -101,6 +101,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(message, wParam, lParam);
 }
 
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const WindowRecord* record = RecordOf(this);
     return record ? layer::DefaultProcessing(*record, message, wParam, lParam) : 0;
@@ -152,6 +156,16 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
     if (record->kind != WindowKind::Dialog && record->widget)
         record->widget->setEnabled(record->enabled);
     return wasDisabled;
+}
+
+BOOL CWnd::IsWindowVisible() const {
+    const QWidget* widget = WidgetOf(this);
+    return widget && widget->isVisible();
+}
+
+BOOL CWnd::IsIconic() const {
+    const QWidget* widget = WidgetOf(this);
+    return widget && widget->isMinimized();
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) {

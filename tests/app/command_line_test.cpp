@@ -75,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ParseCommandLineTest, testing::ValuesIn(PARS
                              return std::string(info.param.name);
                          });
 
+// The shell completions offer the table's options: help and usage explain each of them.
 TEST(HelpText, ExplainsEveryOptionTheUsageNames) {
     const std::string help(HelpText());
-    for (const char* option :
-         {"--encrypt", "--decrypt", "--show", "--quit", "--help", "--version"}) {
-        EXPECT_NE(help.find(std::string(option)), std::string::npos) << option;
-        EXPECT_NE(UsageLine().find(option), std::string_view::npos) << option;
+    for (const ProgramOption& option : PROGRAM_OPTIONS) {
+        EXPECT_NE(help.find(option.name), std::string::npos) << option.name;
+        EXPECT_NE(UsageLine().find(option.name), std::string_view::npos) << option.name;
     }
 }
 

@@ -1,6 +1,7 @@
 // hushpad-cli as a real process: real pipes, real files, its exit codes and its messages.
 #include "age_peer.h"
 #include "cipher/cipher.h"
+#include "cli/options.h"
 #include "common/facts.h"
 #include "common/project.h"
 #include "fixtures.h"
@@ -513,6 +514,17 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out, "hushpad-cli " HUSHPAD_VERSION "\n");
+}
+
+// The shell completions offer what the table holds: the help explains all of it.
+TEST_F(CliTest, HelpNamesEveryCommandAndOption) {
+    const std::string help = Run({"--help"}).out;
+    for (const cli::CommandInfo& command : cli::COMMANDS)
+        EXPECT_NE(help.find("hushpad-cli " + std::string(command.name)), std::string::npos)
+            << command.name;
+    for (const cli::OptionInfo& option : cli::OPTIONS)
+        EXPECT_NE(help.find("  " + std::string(option.name) + " "), std::string::npos)
+            << option.name;
 }
 
 TEST_F(CliTest, HelpToAFullDiskFails) {

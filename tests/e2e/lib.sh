@@ -119,9 +119,10 @@ clip_holds() {
 
 # clip_copy_once FILE: another program copies FILE and exits once it has served one reader
 # (the program's Auto Paste); returns 1 when nobody read it in time. Its exit empties the
-# clipboard, which is no copy.
+# clipboard, which is no copy. (-quiet keeps xclip in the foreground: by itself it forks and
+# its first process ends at once, before anybody has read the copy.)
 clip_copy_once() {
-    xclip -selection clipboard -i -loops 1 <"$1" >/dev/null 2>&1 &
+    xclip -quiet -selection clipboard -i -loops 1 <"$1" >/dev/null 2>&1 &
     local xclip_pid=$!
     if ! wait_until eval "! kill -0 $xclip_pid 2>/dev/null"; then
         kill "$xclip_pid" 2>/dev/null

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,10 +138,17 @@ TEST_F(AppActionsTest, ARefusedTransformCopiesNothingWhoeverAskedForIt) {
         SetClipboardText("another program's copy");
         const char* action = c.command == ID_TRAY_ENCRYPT ? "encrypt" : "decrypt";
         const std::vector<std::function<void()>> askers = {
+            // As another start's request runs: it hears the refusal itself, in one line, also
+            // when the refusal comes once the key has been stretched on the worker.
             [&] {
-                const Told told = Run(action);
-                EXPECT_FALSE(told.done);
-                EXPECT_EQ(told.text, "Hushpad refused it; its window says why");
+                auto told = std::make_shared<std::optional<Told>>();
+                AfxRunAppAction(action, [told](bool done, const std::string& text) {
+                    if (!*told)
+                        *told = Told{done, text};
+                });
+                ASSERT_TRUE(QTest::qWaitFor([&] { return told->has_value(); }, 60000));
+                EXPECT_FALSE((*told)->done);
+                EXPECT_EQ((*told)->text, c.refusal);
             },
             [&] { m_window->SendMessage(WM_COMMAND, c.command, 0); },
             [&] { m_window->SendMessage(WM_SYSCOMMAND, c.command, 0); },
@@ -150,6 +159,7 @@ TEST_F(AppActionsTest, ARefusedTransformCopiesNothingWhoeverAskedForIt) {
             {
                 ModalSteps steps({PressMessageBoxOk(&messages)});
                 ask();
+                ASSERT_TRUE(WaitForTheWork());
             }
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].text, c.refusal);

@@ -80,6 +80,8 @@ public:
     void TearDown() override {
         if (m_window && IsWindow(m_windowHandle))
             m_window->DestroyWindow();
+        // Work given up with the window ends before the next test, as at the program's end.
+        AfxFinishWorkerThreads();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AfxSetModalHandler(nullptr);
@@ -155,6 +157,16 @@ public:
     }
     void SetText(const std::string& text) { m_window->m_editText.SetWindowText(text); }
     void Click(int id) { QTest::mouseClick(Button(id), Qt::LeftButton); }
+
+    // Whether sealing or opening runs on the worker: its own button then reads Cancel.
+    bool Working() const {
+        return Button(IDC_ENCRYPT)->text() != "Encrypt!" ||
+               Button(IDC_DECRYPT)->text() != "Decrypt!";
+    }
+    // Waits, a minute at most, until a sealing or opening has ended and its result landed.
+    bool WaitForTheWork() const {
+        return QTest::qWaitFor([this] { return !Working(); }, 60000);
+    }
 
     // The text box's rectangle in the main window's dialog units, converted as the window does.
     QRect DialogRect(RECT rect) const {

@@ -120,6 +120,7 @@ TEST_P(WindowKeyVerdict, EveryWayToEncryptSealsOnlyWithAKeyStrongEnough) {
         SetClipboardText("clipboard before");
         MessageBoxes boxes;
         way.encrypt();
+        ASSERT_TRUE(WaitForTheWork());
         if (c.verdict == keycases::Verdict::Strong) {
             EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
             ASSERT_TRUE(Text().starts_with("-----BEGIN AGE ENCRYPTED FILE-----\r\n")) << Text();
@@ -162,6 +163,7 @@ TEST_F(GuiTest, AWeakKeyStillOpensWhatAgeSealedWithIt) {
     Click(IDC_PASTE);
     MessageBoxes boxes;
     Click(IDC_DECRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
     EXPECT_EQ(Text(), "sealed by age\r\nwith a weak key\r\n");
 }
@@ -271,6 +273,7 @@ TEST_F(StrengthEditorTest, GenerateFillsTheBoxWithAFreshPassphraseThatSeals) {
     SetText("sealed with a generated key");
     MessageBoxes boxes;
     Click(IDC_ENCRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
     const seal::OpenedText opened = seal::OpenText(Text(), generated.back());
     ASSERT_TRUE(opened.opened) << opened.failure.detail;

@@ -105,6 +105,7 @@ TEST_P(SealWindowInterop, EncryptSealsTheWholeBoxAndAgeOpensWhatAutoCopyCopied) 
     SetText(c.text);
     ASSERT_EQ(Text(), c.text);
     Click(IDC_ENCRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     const std::string sealed = Text();
     EXPECT_TRUE(sealed.starts_with("-----BEGIN AGE ENCRYPTED FILE-----\r\n"));
     EXPECT_TRUE(sealed.ends_with("\r\n-----END AGE ENCRYPTED FILE-----"));
@@ -119,6 +120,7 @@ TEST_P(SealWindowInterop, EncryptSealsTheWholeBoxAndAgeOpensWhatAutoCopyCopied) 
 
     MessageBoxes boxes;
     Click(IDC_DECRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(boxes.texts, std::vector<std::string>{});
     EXPECT_EQ(Text().size(), c.text.size());
     EXPECT_TRUE(Text() == c.text);
@@ -138,6 +140,7 @@ TEST_P(SealWindowInterop, DecryptOpensWhatAgeSealedPastedAmongOtherText) {
                      "\nSee you.");
     Click(IDC_PASTE);
     Click(IDC_DECRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_TRUE(Text() == "Here it is:\r\n\r\n" + c.text + "\r\n\r\nSee you.");
 }
 
@@ -149,6 +152,7 @@ TEST_F(SealWindowTest, AKeyWithLineBreaksSealsWithThem) {
     m_window->m_strKey = "first line\r\nsecond line";
     SetText("text");
     Click(IDC_ENCRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     const std::string sealed = Text();
     EXPECT_TRUE(seal::OpenText(sealed, "first line\r\nsecond line").opened);
     EXPECT_FALSE(seal::OpenText(sealed, "first line\nsecond line").opened);
@@ -160,6 +164,7 @@ TEST_F(SealWindowTest, WithoutTheSettingEncryptIsTheClassicTransform) {
         StartWith(setting);
         SetText("Meet me at noon.");
         Click(IDC_ENCRYPT);
+        ASSERT_TRUE(WaitForTheWork());
         EXPECT_EQ(Text(), Encrypted("Meet me at noon.", OWN_KEY)) << setting;
         m_window->DestroyWindow();
         Closed();
@@ -174,6 +179,7 @@ TEST_F(SealWindowTest, SealingWithTheShippedKeyIsRefusedAndNothingChanges) {
     SetClipboardText("clipboard before");
     MessageBoxes boxes;
     Click(IDC_ENCRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(boxes.texts,
               std::vector<std::string>{
                   "The default key is known to everyone: enter a key of your own to seal."});
@@ -181,13 +187,16 @@ TEST_F(SealWindowTest, SealingWithTheShippedKeyIsRefusedAndNothingChanges) {
     EXPECT_EQ(ClipboardText(), "clipboard before");
 }
 
-TEST_F(SealWindowTest, SealingAndOpeningShowTheBusyCursorUntilDone) {
+// The key is stretched off the window's thread: meanwhile the pointer shows work in the
+// background, the pressed button reads Cancel, and what would change the box waits.
+TEST_F(SealWindowTest, SealingAndOpeningRunBesideTheWindowWithTheirCancelUntilDone) {
     const struct {
         int button;
+        int other;
         std::string text;
     } cases[] = {
-        {IDC_ENCRYPT, "short"},
-        {IDC_DECRYPT, seal::SealText("short", OWN_KEY, "\r\n")},
+        {IDC_ENCRYPT, IDC_DECRYPT, "short"},
+        {IDC_DECRYPT, IDC_ENCRYPT, seal::SealText("short", OWN_KEY, "\r\n")},
     };
     StartWith(AGE_ON);
     m_window->ShowWindow(SW_SHOW);
@@ -197,9 +206,20 @@ TEST_F(SealWindowTest, SealingAndOpeningShowTheBusyCursorUntilDone) {
         ASSERT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::overrideCursor(); }, 10000));
         Click(c.button);
         const QCursor* cursor = QGuiApplication::overrideCursor();
-        EXPECT_TRUE(cursor && cursor->shape() == Qt::WaitCursor);
+        EXPECT_TRUE(cursor && cursor->shape() == Qt::BusyCursor);
+        EXPECT_EQ(Button(c.button)->text(), "Cancel");
+        EXPECT_FALSE(Button(c.other)->isEnabled());
+        EXPECT_FALSE(Button(IDC_CLEAR)->isEnabled());
+        EXPECT_FALSE(Button(IDC_PASTE)->isEnabled());
+        EXPECT_FALSE(TextBox()->isEnabled());
+        EXPECT_EQ(Text(), c.text) << "a result before the work is done";
+        ASSERT_TRUE(WaitForTheWork());
         EXPECT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::overrideCursor(); }, 10000));
         EXPECT_NE(Text(), c.text);
+        EXPECT_TRUE(Button(c.other)->isEnabled());
+        EXPECT_TRUE(Button(IDC_CLEAR)->isEnabled());
+        EXPECT_TRUE(Button(IDC_PASTE)->isEnabled()) << "Auto Paste is off";
+        EXPECT_TRUE(TextBox()->isEnabled());
     }
 }
 
@@ -209,6 +229,7 @@ TEST_F(SealWindowTest, DecryptOpensTheOneBlockAndKeepsTheTextAround) {
     const std::string around = "Dear you,\r\n> quoted " + block + "-- \r\nme";
     SetText(around);
     Click(IDC_DECRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(Text(), "Dear you,\r\n> quoted the plain\r\ntext\r\n-- \r\nme");
 }
 
@@ -224,6 +245,7 @@ TEST_F(SealWindowTest, DecryptOpensTheBlockAmongBlankLinesAndWhiteSpaceOfEveryKi
     SetText(before + block + after);
     MessageBoxes boxes;
     Click(IDC_DECRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(boxes.texts, std::vector<std::string>{});
     EXPECT_EQ(Text(), before + "the plain\r\ntext" + after);
 }
@@ -240,13 +262,16 @@ TEST_F(SealWindowTest, SealedAndOpenedTheBoxKeepsEveryLoneCr) {
         SetText(text);
         ASSERT_EQ(Text(), text);
         Click(IDC_ENCRYPT);
+        ASSERT_TRUE(WaitForTheWork());
         Click(IDC_DECRYPT);
+        ASSERT_TRUE(WaitForTheWork());
         EXPECT_EQ(Text(), text);
     }
     std::string sealedWithCrLf = seal::SealText("one\r\ntwo\r\n", OWN_KEY, "\r\n", 10);
     sealedWithCrLf.resize(sealedWithCrLf.size() - 2); // the line break after the END line
     SetText(sealedWithCrLf);
     Click(IDC_DECRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(Text(), "one\r\r\ntwo\r\r\n");
     Click(IDC_COPY);
     EXPECT_EQ(ClipboardText(), "one\r\ntwo\r\n");
@@ -257,6 +282,7 @@ TEST_F(SealWindowTest, DecryptStillTransformsTextWithoutABlockTheClassicWay) {
     const std::string scrambled = Encrypted("age-encryption.org/v1\r\nnot sealed", OWN_KEY);
     SetText(scrambled);
     Click(IDC_DECRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(Text(), "age-encryption.org/v1\r\nnot sealed");
 }
 
@@ -274,13 +300,23 @@ void PrintTo(const Refusal& r, std::ostream* out) {
 
 std::vector<Refusal> Refusals() {
     std::vector<Refusal> refusals;
-    // Two blocks are a matter of the text around them here, not of the format.
-    for (const fixtures::Rejection& rejection : fixtures::Rejections())
-        refusals.push_back({rejection.name, "Before\r\n" + rejection.text() + "after",
-                            rejection.passphrase,
-                            rejection.name == std::string_view("TwoArmoredBlocks")
-                                ? OPEN_SEVERAL_BLOCKS
-                                : std::string(seal::ProblemText(rejection.problem))});
+    // Two blocks are a matter of the text around them here, not of the format. A text sealed
+    // to people and to none of the kind the user's own key is, is someone else's; one with a
+    // stanza of that kind asks the keyring, and the keyring's tests have it.
+    for (const fixtures::Rejection& rejection : fixtures::Rejections()) {
+        const std::string text = rejection.text();
+        std::string message(seal::ProblemText(rejection.problem));
+        if (rejection.name == std::string_view("TwoArmoredBlocks"))
+            message = OPEN_SEVERAL_BLOCKS;
+        if (rejection.problem == seal::Problem::UnknownStanza) {
+            const auto types = seal::ReadSealedHeader(text).stanzaTypes;
+            if (std::find(types.begin(), types.end(), "X25519") != types.end())
+                continue;
+            message = seal::ProblemText(seal::Problem::NotForThisKey);
+        }
+        refusals.push_back(
+            {rejection.name, "Before\r\n" + text + "after", rejection.passphrase, message});
+    }
     const std::string block = fixtures::Armored(fixtures::Recipe{});
     refusals.push_back({"TwoBlocksAmongText", "one " + block + "two " + block, fixtures::PASSPHRASE,
                         OPEN_SEVERAL_BLOCKS});
@@ -303,6 +339,7 @@ TEST_P(SealWindowRefusal, SaysWhyInAMessageBoxAndLeavesTheBox) {
     SetClipboardText("clipboard before");
     MessageBoxes boxes;
     Click(IDC_DECRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(boxes.texts, std::vector<std::string>{refusal.message});
     EXPECT_TRUE(Text() == before);
     EXPECT_EQ(ClipboardText(), "clipboard before") << "Auto Copy copies nothing";
@@ -315,6 +352,7 @@ TEST_F(SealWindowTest, TheTrayEncryptSealsAndCopies) {
     StartWith(AGE_ON);
     SetText("from the tray");
     m_window->SendMessage(WM_COMMAND, ID_TRAY_ENCRYPT, 0);
+    ASSERT_TRUE(WaitForTheWork());
     const seal::OpenedText opened = seal::OpenText(ClipboardText(), OWN_KEY);
     ASSERT_TRUE(opened.opened) << opened.failure.detail;
     EXPECT_EQ(opened.plaintext, "from the tray");
@@ -416,6 +454,7 @@ TEST_F(SealKeyEditorTest, TickedInTheEditorEncryptSealsWithTheNewKey) {
     });
     SetText("sealed with the new key");
     Click(IDC_ENCRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     const seal::OpenedText opened = seal::OpenText(Text(), "a new key, long enough to seal with");
     ASSERT_TRUE(opened.opened) << opened.failure.detail;
     EXPECT_EQ(opened.plaintext, "sealed with the new key");
@@ -441,6 +480,7 @@ TEST_F(SealKeyEditorTest, AChoiceTheSettingsFileCannotTakeKeepsTheEditorOpenAndS
     EXPECT_EQ(ReadSettings(), before);
     SetText("still the classic way");
     Click(IDC_ENCRYPT);
+    ASSERT_TRUE(WaitForTheWork());
     EXPECT_EQ(Text(), Encrypted("still the classic way", OWN_KEY));
 }
 

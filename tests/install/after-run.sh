@@ -11,7 +11,8 @@ rm -rf "$work"
 tree=$work/hushpad prefix=$work/prefix
 copy_tree "$source" "$tree"
 
-"$tree/scripts/setup" run >"$work/build.log" 2>&1 || {
+# At a lower priority: the tests that run beside it wait on windows and clocks.
+nice -n 10 "$tree/scripts/setup" run >"$work/build.log" 2>&1 || {
     tail -n 40 "$work/build.log" >&2
     fail "scripts/setup run failed (the whole log: $work/build.log)"
 }

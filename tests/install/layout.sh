@@ -78,6 +78,12 @@ expect_in_metainfo "<release version=\"$version\""
 expect_in_metainfo "<content_rating type=\"oars-1.1\""
 expect_in_metainfo "https://hushpad.example/"
 grep -q '<screenshot type="default">' "$metainfo" || fail "the metainfo shows no screenshot"
+# The screenshot is the README's picture, which docs_main_window_picture holds to what the build
+# draws of the real window.
+expect_in_metainfo '<image type="source">https://hushpad.example/docs/main-window.png</image>'
+grep -qF '![The main window](docs/main-window.png)' "$source_dir/README.md" ||
+    fail "the README does not show docs/main-window.png"
+[ -f "$source_dir/docs/main-window.png" ] || fail "docs/main-window.png is not in the tree"
 ! grep -n '@[A-Z_]*@' "$metainfo" >&2 || fail "the metainfo has placeholders left"
 
 for file in README.md LICENSE; do

@@ -21,6 +21,8 @@ expected_files() {
         echo usr/bin/hushpad
         echo usr/bin/hushpad-cli
         echo "usr/share/applications/$APP_ID.desktop"
+        echo usr/share/bash-completion/completions/hushpad
+        echo usr/share/bash-completion/completions/hushpad-cli
         echo "usr/share/dbus-1/services/$APP_ID.service"
         echo usr/share/doc/hushpad/LICENSE
         echo usr/share/doc/hushpad/README.md
@@ -29,10 +31,14 @@ expected_files() {
         for size in "${ICON_SIZES[@]}"; do
             echo "usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
         done
+        echo usr/share/fish/vendor_completions.d/hushpad-cli.fish
+        echo usr/share/fish/vendor_completions.d/hushpad.fish
         echo "usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
         echo usr/share/man/man1/hushpad-cli.1.gz
         echo usr/share/man/man1/hushpad.1.gz
         echo "usr/share/metainfo/$APP_ID.metainfo.xml"
+        echo usr/share/zsh/vendor-completions/_hushpad
+        echo usr/share/zsh/vendor-completions/_hushpad-cli
     } | LC_ALL=C sort
 }
 

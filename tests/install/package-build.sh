@@ -17,8 +17,9 @@ copy_tree "$source" "$tree"
     fail "dpkg-source could not build the source package (see $out/build.log)"
 (
     cd "$tree"
+    # At a lower priority: the tests that run beside it wait on windows and clocks.
     DEB_BUILD_OPTIONS="nocheck noddebs parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck \
-        dpkg-buildpackage -us -uc -b
+        nice -n 10 dpkg-buildpackage -us -uc -b
 ) >>"$out/build.log" 2>&1 || {
     tail -n 40 "$out/build.log" >&2
     fail "dpkg-buildpackage failed (the whole log: $out/build.log)"

@@ -6,6 +6,7 @@
 #include "modal_steps.h"
 
 #include "platform/keyring/keyring.h"
+#include "seal/age.h"
 #include "seal/keys.h"
 #include "ui/recipients_dlg.h"
 
@@ -839,4 +840,204 @@ TEST_F(LockedIdentityTest, APassphraseTextNeverAsksTheKeyringForTheIdentity) {
                                 "unlocked).\n\nUnlock the keyring, or start one, and try again.");
     const std::string found = IdentityEntriesFound();
     EXPECT_EQ(found.find("[/"), found.rfind("[/")) << "one entry: " << found;
+}
+
+// ---- Encrypt! and Decrypt! with people's keys --------------------------------------------------
+
+namespace {
+
+// Files of keys made by the real age-keygen and ssh-keygen, in the test's folder.
+struct KeyFiles {
+    std::string identityFile; // for age -d -i
+    std::string recipient;    // the line of the recipients file
+};
+
+KeyFiles AgeKeygen(const fs::path& folder, const std::string& name) {
+    const std::string file = (folder / name).string();
+    const Output made = Shell("age-keygen -o '" + file + "' 2>&1");
+    EXPECT_EQ(made.status, 0) << made.out;
+    const Output publicKey = Shell("age-keygen -y '" + file + "'");
+    std::string line = publicKey.out;
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return {file, line};
+}
+
+KeyFiles SshKeygen(const fs::path& folder, const std::string& name) {
+    const std::string file = (folder / name).string();
+    const Output made =
+        Shell("ssh-keygen -q -t ed25519 -N '' -C bob@laptop -f '" + file + "' 2>&1");
+    EXPECT_EQ(made.status, 0) << made.out;
+    std::ifstream in(file + ".pub");
+    std::string line;
+    std::getline(in, line);
+    return {file, line};
+}
+
+// What the real age opens of a text with an identity file; the status is age's.
+Output AgeOpens(const fs::path& folder, const std::string& sealed, const std::string& identity) {
+    std::ofstream(folder / "sealed.age", std::ios::binary) << WithLf(sealed);
+    return Shell("age -d -i '" + identity + "' '" + (folder / "sealed.age").string() + "' 2>&1");
+}
+
+// The armor of age -r: sealed to one public key.
+std::string AgeSealsTo(const fs::path& folder, const std::string& recipient,
+                       const std::string& plain) {
+    std::ofstream(folder / "plain", std::ios::binary) << plain;
+    const Output sealed =
+        Shell("age -a -r '" + recipient + "' '" + (folder / "plain").string() + "' 2>&1");
+    EXPECT_EQ(sealed.status, 0) << sealed.out;
+    return sealed.out;
+}
+
+class PeopleWindowTest : public KeyringTest {
+protected:
+    void SetUp() override {
+        KeyringTest::SetUp();
+        WriteSettings("\"ShowKHelp\"=dword:00000000\n\"AutoCopy\"=dword:00000001\n"
+                      "\"AutoPaste\"=dword:00000000\n\"AgeEncrypt\"=dword:00000001\n"
+                      "\"SealToRecipients\"=dword:00000001\n");
+    }
+    fs::path RecipientsFile() const {
+        return SettingsFile().parent_path() / (std::string(APP_TITLE_TEXT) + ".recipients");
+    }
+    void WriteRecipients(const std::string& lines) const {
+        std::ofstream(RecipientsFile(), std::ios::binary) << lines;
+    }
+    // A message box that comes up is answered and kept.
+    std::vector<ModalInfo> Press(int button) {
+        std::vector<ModalInfo> messages;
+        {
+            ModalSteps steps({PressMessageBoxOk(&messages)});
+            Click(button);
+            EXPECT_TRUE(WaitForTheWork());
+        }
+        return messages;
+    }
+};
+
+} // namespace
+
+// age -r to the kept identity's public key opens with Decrypt!; a text sealed to someone else
+// says so and leaves the box as it was.
+TEST_F(PeopleWindowTest, DecryptOpensWhatAgeSealedToTheKeptIdentityAndNoOneElses) {
+    ASSERT_TRUE(layer::keyring::StoreIdentity(NewIdentity()).done);
+    const std::string sealed =
+        AgeSealsTo(m_configHome, KeptPublicKey(), "Meet me at the gate.\nBring the map!");
+    StartAndSettle();
+    m_window->m_strKey = "";
+    SetClipboardText(sealed);
+    Click(IDC_PASTE);
+    EXPECT_EQ(Press(IDC_DECRYPT).size(), 0u);
+    EXPECT_EQ(Text(), "Meet me at the gate.\r\nBring the map!\r\n");
+    EXPECT_EQ(ClipboardText(), "Meet me at the gate.\nBring the map!\n");
+
+    const KeyFiles someoneElse = AgeKeygen(m_configHome, "someone-else");
+    SetClipboardText(AgeSealsTo(m_configHome, someoneElse.recipient, "not for you"));
+    Click(IDC_PASTE);
+    const std::string before = Text();
+    const std::string clipboardBefore = ClipboardText();
+    const std::vector<ModalInfo> messages = Press(IDC_DECRYPT);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "This text was sealed for someone else's key.");
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(ClipboardText(), clipboardBefore) << "something was copied";
+}
+
+// Encrypt! seals to everyone in the list, an age key and an SSH key, and to the user's own key:
+// the real age opens it with each one's identity, and Decrypt! with the kept one.
+TEST_F(PeopleWindowTest, EncryptSealsToEveryoneListedAndToTheOwnKey) {
+    const std::string own = NewIdentity();
+    ASSERT_TRUE(layer::keyring::StoreIdentity(own).done);
+    std::ofstream(m_configHome / "own", std::ios::binary) << own << "\n";
+    const KeyFiles alice = AgeKeygen(m_configHome, "alice");
+    const KeyFiles bob = SshKeygen(m_configHome, "bob");
+    WriteRecipients("# Alice\n" + alice.recipient + "\n# Bob\n" + bob.recipient + "\n");
+    StartAndSettle();
+    SetText(MESSAGE);
+    EXPECT_EQ(Press(IDC_ENCRYPT).size(), 0u);
+    const std::string sealed = Text();
+    ASSERT_TRUE(sealed.starts_with("-----BEGIN AGE ENCRYPTED FILE-----\r\n")) << sealed;
+    EXPECT_EQ(ClipboardAsBoxText(), sealed);
+    EXPECT_EQ(seal::ReadSealedHeader(sealed).stanzaTypes,
+              (std::vector<std::string>{"X25519", "ssh-ed25519", "X25519"}));
+    for (const std::string& identity :
+         {alice.identityFile, bob.identityFile, (m_configHome / "own").string()}) {
+        const Output opened = AgeOpens(m_configHome, sealed, identity);
+        EXPECT_EQ(opened.status, 0) << identity << ": " << opened.out;
+        EXPECT_EQ(opened.out, WithLf(MESSAGE)) << identity;
+    }
+    EXPECT_EQ(Press(IDC_DECRYPT).size(), 0u);
+    EXPECT_EQ(Text(), MESSAGE);
+}
+
+// Without a key of one's own, the text is sealed to the people listed, and nothing is said.
+TEST_F(PeopleWindowTest, WithoutAnOwnKeyTheTextIsSealedToThePeopleListed) {
+    const KeyFiles alice = AgeKeygen(m_configHome, "alice");
+    WriteRecipients(alice.recipient + "\n");
+    StartAndSettle();
+    SetText(MESSAGE);
+    EXPECT_EQ(Press(IDC_ENCRYPT).size(), 0u);
+    EXPECT_EQ(seal::ReadSealedHeader(Text()).stanzaTypes, std::vector<std::string>{"X25519"});
+    const Output opened = AgeOpens(m_configHome, Text(), alice.identityFile);
+    EXPECT_EQ(opened.status, 0) << opened.out;
+    EXPECT_EQ(opened.out, WithLf(MESSAGE));
+}
+
+// Nobody listed, a list that cannot be read, or a line in it not understood: Encrypt! refuses
+// and says why, and nothing is copied.
+TEST_F(PeopleWindowTest, ANoOneToSealToIsRefusedAndNothingIsCopied) {
+    ASSERT_TRUE(layer::keyring::StoreIdentity(NewIdentity()).done);
+    const KeyFiles alice = AgeKeygen(m_configHome, "alice");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string start;
+    } cases[] = {
+        {"no file", [] {}, NOBODY_TO_SEAL_TO},
+        {"only comments", [this] { WriteRecipients("# nobody yet\n\n"); }, NOBODY_TO_SEAL_TO},
+        {"a folder in its place", [this] { fs::create_directories(RecipientsFile()); },
+         "The list of people to seal to could not be read ("},
+        {"a line not understood", [&] { WriteRecipients(alice.recipient + "\nage1notakey\n"); },
+         "Line 2 ("},
+    };
+    StartAndSettle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(RecipientsFile());
+        c.make();
+        SetText(MESSAGE);
+        SetClipboardText("another program's copy");
+        const std::vector<ModalInfo> messages = Press(IDC_ENCRYPT);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.starts_with(c.start)) << messages[0].text;
+        EXPECT_EQ(Text(), MESSAGE);
+        EXPECT_EQ(ClipboardText(), "another program's copy");
+    }
+}
+
+// With the keyring locked, a text sealed to people says that the user's own key could not be
+// read, and Encrypt! seals to the people listed all the same.
+TEST_F(PeopleWindowTest, ALockedKeyringIsSaidForATextSealedToPeopleAndSealingGoesOn) {
+    ASSERT_TRUE(layer::keyring::StoreIdentity(NewIdentity()).done);
+    const std::string sealed = AgeSealsTo(m_configHome, KeptPublicKey(), "for me");
+    const KeyFiles alice = AgeKeygen(m_configHome, "alice");
+    WriteRecipients(alice.recipient + "\n");
+    LockKeyring();
+    StartAndSettle();
+    SetClipboardText(sealed);
+    Click(IDC_PASTE);
+    const std::string before = Text();
+    const std::vector<ModalInfo> messages = Press(IDC_DECRYPT);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "This text was sealed to people's keys, but your own key could not be read from the "
+              "desktop keyring: the keyring is locked and was not unlocked. It is kept there and "
+              "nowhere else: unlock the keyring, or start one, and try again.");
+    EXPECT_EQ(Text(), before);
+
+    SetText(MESSAGE);
+    EXPECT_EQ(Press(IDC_ENCRYPT).size(), 0u);
+    EXPECT_EQ(seal::ReadSealedHeader(Text()).stanzaTypes, std::vector<std::string>{"X25519"});
+    EXPECT_EQ(AgeOpens(m_configHome, Text(), alice.identityFile).out, WithLf(MESSAGE));
 }

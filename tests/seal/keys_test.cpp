@@ -465,6 +465,38 @@ TEST(PassphraseKey, SealingWithAKeyDerivedAheadOpensWithThePassphrase) {
     EXPECT_NE(seal::NewPassphraseKey(fixtures::PASSPHRASE, fixtures::WORK_FACTOR).salt, salt);
 }
 
+TEST(PassphraseKey, AStoppedDerivationThrowsCancelledAndGivesNoKey) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(seal::NewPassphraseKey(fixtures::PASSPHRASE, 22, stop.get_token()),
+                 seal::crypto::Cancelled);
+    EXPECT_THROW(
+        seal::DerivePassphraseKey(fixtures::PASSPHRASE, std::string(16, 's'), 22, stop.get_token()),
+        seal::crypto::Cancelled);
+}
+
+// The question before opening names these: scrypt's table exactly, and the time scaled from the
+// default work factor's.
+TEST(PassphraseKey, TheCostOfAWorkFactorIsItsTableAndItsScaledTime) {
+    constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+    const struct {
+        int workFactor;
+        std::uint64_t memory;
+        double seconds;
+    } cases[] = {
+        {18, 256 * MIB, 0.89},
+        {19, 512 * MIB, 1.78},
+        {20, 1024 * MIB, 3.56},
+        {22, 4096 * MIB, 14.24},
+    };
+    for (const auto& c : cases) {
+        const seal::WorkCost cost = seal::CostOfWorkFactor(c.workFactor);
+        EXPECT_EQ(cost.memoryBytes, c.memory) << c.workFactor;
+        EXPECT_DOUBLE_EQ(cost.seconds, c.seconds) << c.workFactor;
+    }
+    EXPECT_DOUBLE_EQ(seal::CostOfWorkFactor(21, 2.0).seconds, 16.0);
+}
+
 // What the header says of a text that does not open is what opening it says, and a work factor
 // too high is found before any work.
 TEST(PassphraseKey, ReadingTheHeaderFindsTheFaultsOfTheHeaderAsOpeningDoes) {
