@@ -6,8 +6,6 @@
 #include "platform/clipboard/x11_clipboard.h"
 #include "platform/clipboard/x11_selection_server.h"
 #include "platform/x11/xcb.h"
-#include <cstdio>
-#include <ctime>
 
 #include <QEvent>
 #include <QGuiApplication>
