@@ -105,33 +105,48 @@ bool HasSurrogate(const char16_t* in) {
 #endif
 }
 
-// How many bytes of UTF-8 eight units make that are neither a half of a pair nor a line break.
+// The bits set in a 16-bit mask, without the library call that __builtin_popcount is where
+// the processor's own instruction is not assumed.
+int BitsSet(unsigned mask) {
+    mask -= (mask >> 1) & 0x5555U;
+    mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
+    mask = (mask + (mask >> 4)) & 0x0F0FU;
+    return int((mask + (mask >> 8)) & 0x1FU);
+}
+
+// Whether the eight units from in on are plain: none a half of a pair (or a stand-in), none a
+// line break. Such units are one to three bytes of UTF-8 each, by their value alone.
+bool ArePlain8(const char16_t* in) {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // Zero where a unit lies from U+D800 to U+DFFF.
+    const __m128i beyond =
+        _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(short(0xD800))), _mm_set1_epi16(0x7FF));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(beyond, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi16(units, _mm_set1_epi16(LINE_FEED)));
+    return _mm_movemask_epi8(special) == 0;
+#else
+    return std::none_of(
+        in, in + 8, [](char16_t unit) { return QChar::isSurrogate(unit) || unit == LINE_FEED; });
+#endif
+}
+
+// How many bytes of UTF-8 eight plain units make.
 std::size_t Utf8LengthOf8(const char16_t* in) {
 #if defined(__SSE2__)
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i zero = _mm_setzero_si128();
-    // Two bits of the mask a unit: those from U+0080 on, and those from U+0800 on.
-    const int twoOrMore =
-        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero));
-    const int threeOrMore =
-        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7FF)), zero));
-    return 8 + (16 - std::size_t(__builtin_popcount(unsigned(twoOrMore)))) / 2 +
-           (16 - std::size_t(__builtin_popcount(unsigned(threeOrMore)))) / 2;
+    // A bit a unit for those below U+0080, and one for those below U+0800: each unit is three
+    // bytes less one for each of its bits.
+    const __m128i oneByte = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero);
+    const __m128i upToTwo = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7FF)), zero);
+    return 24 -
+           std::size_t(BitsSet(unsigned(_mm_movemask_epi8(_mm_packs_epi16(oneByte, upToTwo)))));
 #else
     std::size_t length = 0;
     for (int i = 0; i < 8; ++i)
         length += 1 + (in[i] >= 0x80) + (in[i] >= 0x800);
     return length;
-#endif
-}
-
-// Whether any of the eight units from in on is a line break.
-bool HasLineFeed(const char16_t* in) {
-#if defined(__SSE2__)
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(LINE_FEED))) != 0;
-#else
-    return std::find(in, in + 8, LINE_FEED) != in + 8;
 #endif
 }
 
@@ -186,13 +201,17 @@ public:
     // it is returned; stop when there is none).
     const char16_t* Wide(const char16_t* in, const char16_t* const stop) {
         while (in < stop) {
-            if constexpr (!WRITE) {
-                // Counted eight at a time where no pair or line break is among them.
-                if (stop - in >= 8 && !HasSurrogate(in) && !HasLineFeed(in)) {
+            // Eight at a time where no pair or line break is among them: counted at once, or
+            // written without a test of each.
+            if (stop - in >= 8 && ArePlain8(in)) {
+                if constexpr (WRITE) {
+                    for (int i = 0; i < 8; ++i)
+                        Short(in[i]);
+                } else {
                     m_count += Utf8LengthOf8(in);
-                    in += 8;
-                    continue;
                 }
+                in += 8;
+                continue;
             }
             const char16_t unit = *in;
             if (unit == LINE_FEED) {
@@ -237,7 +256,7 @@ private:
         }
     }
     // A unit of the Basic Multilingual Plane that is no half of a pair: one to three bytes,
-    // three of them written whatever the length (the result has room past its end for that).
+    // four written whatever the length (the result has room past its end for that).
     void Short(char16_t unit) {
         const std::uint32_t code = unit;
         const std::uint32_t two = code >= 0x80;
@@ -250,9 +269,14 @@ private:
             const std::uint32_t twoBytes = (0xC0 | (code >> 6)) | (0x80 | (code & 0x3F)) << 8;
             const std::uint32_t bytes =
                 (threeBytes & -three) | (twoBytes & -(two & ~three)) | (code & -(two ^ 1));
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // One store for all of them, the fourth byte spare.
+            std::memcpy(m_out, &bytes, sizeof bytes);
+#else
             m_out[0] = static_cast<unsigned char>(bytes);
             m_out[1] = static_cast<unsigned char>(bytes >> 8);
             m_out[2] = static_cast<unsigned char>(bytes >> 16);
+#endif
             m_out += 1 + two + three;
         } else {
             m_count += 1 + two + three;
@@ -418,9 +442,9 @@ std::string TextStore::Bytes(qsizetype start, qsizetype end, const char* lineBre
     EncodeUtf8(start, end, counter);
     // Room for the bytes a short unit writes past the last one.
     std::string bytes;
-    bytes.reserve(counter.Count() + 2);
+    bytes.reserve(counter.Count() + 3);
     PreferLargePages(bytes.data(), bytes.capacity());
-    bytes.resize(counter.Count() + 2);
+    bytes.resize(counter.Count() + 3);
     Utf8Sink<true> writer(breakBytes, reinterpret_cast<unsigned char*>(bytes.data()));
     EncodeUtf8(start, end, writer);
     bytes.resize(counter.Count());

@@ -350,6 +350,39 @@ TEST(TextStore, PiecesKeptApartGoBackIntoAnyStore) {
     ExpectSameText(target, text.mid(7, 2) + text.left(2) + text.mid(4, 2), 0);
 }
 
+// A wide text's copy is made eight units at a time where no pair or line break is among them:
+// units at the edges of each UTF-8 length, in every mix and at every place a stretch of eight
+// can start, give the bytes the plain way does, also beside a pair, a lone half or a line break.
+TEST(TextStore, BytesOfEveryLengthsEdgesEightAtATime) {
+    const std::vector<char16_t> edges{0x01,   0x7F,   0x80,   0x7FF,  0x800,
+                                      0xD7FF, 0xE000, 0xFFFD, 0xFFFF, u'a'};
+    const std::vector<QString> rare{QStringLiteral("\n"), QStringLiteral("\U0001F600"),
+                                    QString(QChar(0xDCE9)), QString(QChar(layer::LONE_CR))};
+    std::mt19937 random(8);
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        const int length = round % 50;
+        for (int i = 0; i < length; ++i) {
+            if (round % 2 == 1 && random() % 16 == 0)
+                text += rare[random() % rare.size()];
+            else
+                text += QChar(edges[random() % edges.size()]);
+        }
+        // Widened by a long wide stretch, which goes again.
+        layer::TextStore store;
+        store.Insert(0, QString(300, QChar(0x4e2d)));
+        store.Insert(300, text);
+        store.Remove(0, 300);
+        ASSERT_TRUE(store.IsWide());
+        ASSERT_EQ(store.Slice(0, store.Size()), text);
+        for (qsizetype start = 0; start <= std::min<qsizetype>(text.size(), 9); ++start) {
+            ASSERT_EQ(store.Bytes(start, text.size(), "\r\n"),
+                      ReferenceBytes(text.mid(start), QStringLiteral("\r\n")))
+                << "round " << round << " from " << start;
+        }
+    }
+}
+
 // A text longer than the stretches HoldsAscii looks through at a time: a mark is found wherever
 // it lies, across a stretch's end or the gap, in either width, and not where it is broken.
 TEST(TextStore, HoldsAsciiFindsAMarkAnywhereInALongText) {
