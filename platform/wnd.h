@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 class CMenu;
 
@@ -54,6 +55,9 @@ public:
     // range, and rewrites it in place. A long text is rewritten where the box holds it, without
     // a copy. FALSE when the box holds no text.
     BOOL RewriteText(const std::function<void(char* bytes, std::size_t length)>& rewrite);
+    // For an edit control: whether the text GetWindowText would give holds these ASCII bytes
+    // (without CR or LF), looked for where the box holds the text, which is not read out.
+    BOOL TextHolds(std::string_view ascii) const;
     BOOL IsTextSecret() const;
 
     BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT nFlags = 0);

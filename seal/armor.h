@@ -12,6 +12,8 @@ namespace seal {
 
 inline constexpr std::string_view ARMOR_BEGIN = "-----BEGIN AGE ENCRYPTED FILE-----";
 inline constexpr std::string_view ARMOR_END = "-----END AGE ENCRYPTED FILE-----";
+// What the BEGIN and the END line both hold: a text without it holds no armored block at all.
+inline constexpr std::string_view ARMOR_LINE_MARK = " AGE ENCRYPTED FILE-----";
 // What counts as white space around the block, of any length, on lines of its own or beside
 // the marks: the ASCII white space that a mail or a chat pastes around a text.
 inline constexpr std::string_view ARMOR_WHITESPACE = " \t\r\n\v\f";

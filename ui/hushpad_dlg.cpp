@@ -754,15 +754,17 @@ CommandResult CHushpadDlg::TransformText(bool encrypt, bool alwaysCopy) {
         return COMMAND_REFUSED;
     }
     const char* refusal = encrypt ? NO_VALID_KEY_TO_ENCRYPT : NO_VALID_KEY_TO_DECRYPT;
-    // Opening looks for a sealed block in the text; sealing takes the text whole.
+    // Sealing takes the text whole; opening looks for a sealed block in it, but reads out only
+    // a text that holds an armor line's mark: a long one costs its size again to read.
     CString text;
-    const bool readText = !encrypt || ReadSetting(SETTING_AGEENCRYPT) == 1;
+    const bool readText = encrypt ? ReadSetting(SETTING_AGEENCRYPT) == 1
+                                  : m_editText.TextHolds(seal::ARMOR_LINE_MARK) != FALSE;
     if (readText)
         m_editText.GetWindowText(text);
     // Sealing only when asked for; opening whenever the text holds a sealed block.
-    const bool sealed = encrypt
-                            ? ReadSetting(SETTING_AGEENCRYPT) == 1
-                            : seal::FindArmoredBlock(text).kind != seal::ArmoredBlock::Kind::None;
+    const bool sealed =
+        encrypt ? readText
+                : readText && seal::FindArmoredBlock(text).kind != seal::ArmoredBlock::Kind::None;
     // Sealing to people and opening what was sealed to the user need no key: opening asks for
     // one when the block is sealed with a passphrase.
     const bool toPeople = sealed && encrypt && ReadSetting(SETTING_SEALTORECIPIENTS) == 1;

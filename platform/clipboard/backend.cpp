@@ -89,6 +89,10 @@ void AfterNews(std::function<void()> function) {
         function();
 }
 
+void LetClipboardTextGo() {
+    DesktopClipboard().LetTextGo();
+}
+
 void SetClipboardText(std::shared_ptr<const std::string> bytes, CopyMark mark) {
     // Noted before the copy: the clipboard reports it at once, and Auto Paste may paste it back.
     g_lastCopySecret = mark == CopyMark::Secret;

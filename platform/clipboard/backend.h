@@ -71,6 +71,12 @@ public:
     // The bytes of this program's last SetText while the clipboard still holds them, unchanged
     // since; null once another program changed it.
     virtual std::shared_ptr<const std::string> OwnCopy() const = 0;
+    // The program is about to copy: what the backend holds of the last change's text (the
+    // program's own copy, which it serves, or another program's as it was read) goes now, so
+    // that it is never held beside the new copy while that is made. Until the next change,
+    // Text() is empty and OwnCopy() null, and a program that asks for the clipboard's text is
+    // refused, as when nobody holds any; one already reading the old copy still gets all of it.
+    virtual void LetTextGo() {}
     // Calls then once the text of the newest change is in, or given up: at once when nothing
     // is being read. A backend that reads nothing in the background calls it at once.
     virtual void WhenSettled(std::function<void()> then) { then(); }
@@ -101,6 +107,8 @@ void AfterNews(std::function<void()> function);
 // Makes backend the one DesktopClipboard gives from now on, with the listener given to Listen
 // (a null one: the platform's own again, made anew at the next call).
 void UseBackend(std::unique_ptr<Backend> backend);
+// Before the program's copy is made: LetTextGo on the desktop's clipboard.
+void LetClipboardTextGo();
 // The program's copy: SetText on the desktop's clipboard, the mark remembered.
 void SetClipboardText(std::shared_ptr<const std::string> bytes, CopyMark mark = CopyMark::None);
 // Whether the clipboard still holds this program's last copy, and that copy is a secret.

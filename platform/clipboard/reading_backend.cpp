@@ -37,6 +37,10 @@ void ReadingBackend::GiveUpTooLarge() {
     GiveUp(Format(Tr("its text is larger than %zu MiB"), m_maxBytes >> 20));
 }
 
+void ReadingBackend::LetTextGo() {
+    Hold({});
+}
+
 void ReadingBackend::HoldOwnCopy(std::shared_ptr<const std::string> bytes) {
     m_text = std::move(bytes);
     m_ownCopy = true;

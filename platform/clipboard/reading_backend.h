@@ -24,6 +24,7 @@ public:
     std::shared_ptr<const std::string> OwnCopy() const final {
         return m_ownCopy ? m_text : nullptr;
     }
+    void LetTextGo() override;
 
 protected:
     // deadline: how long another program has to deliver the whole text of one change; maxBytes:

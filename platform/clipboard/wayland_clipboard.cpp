@@ -177,6 +177,14 @@ void DataControlClipboard::Answered(void* data, wl_callback* callback, std::uint
         self->Settled();
 }
 
+void DataControlClipboard::LetTextGo() {
+    // The source stays the selection; asked for its text, it closes the pipe at once.
+    if (OwnCopy())
+        if (const auto found = m_sources.find(m_source); found != m_sources.end())
+            found->second.reset();
+    ReadingBackend::LetTextGo();
+}
+
 void DataControlClipboard::SetText(std::shared_ptr<const std::string> bytes, CopyMark mark) {
     // The program is the newest owner: nothing another one still sends matters.
     Abandon();

@@ -48,6 +48,7 @@ public:
     ~DataControlClipboard() override;
 
     void SetText(std::shared_ptr<const std::string> bytes, CopyMark mark) override;
+    void LetTextGo() override;
     void WhenSettled(std::function<void()> then) override;
     // The compositor's primary selection, through data control too: offered, and read through a
     // pipe, as the clipboard is.

@@ -39,6 +39,12 @@ void X11Clipboard::SetText(std::shared_ptr<const std::string> bytes, clipboard::
     Report(Change::Copied);
 }
 
+void X11Clipboard::LetTextGo() {
+    if (OwnCopy())
+        m_link->LetCopyGo(Selection::Clipboard);
+    ReadingBackend::LetTextGo();
+}
+
 void X11Clipboard::OfferPrimary(std::shared_ptr<const std::string> bytes) {
     // Served as the program's copies are, byte for byte.
     m_link->Own(Selection::Primary, std::move(bytes), clipboard::CopyMark::None);

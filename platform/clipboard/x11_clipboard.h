@@ -73,6 +73,9 @@ public:
     // every program that asks until another one takes it. They are shared, not copied.
     virtual void Own(Selection selection, std::shared_ptr<const std::string> bytes,
                      clipboard::CopyMark mark) = 0;
+    // Lets the bytes of the program's copy go (once the transfers under way have them all),
+    // keeping the selection: a program that asks is refused until the next Own.
+    virtual void LetCopyGo(Selection selection) { (void)selection; }
     // The program ends: the desktop's clipboard manager, where one runs, is asked to keep the
     // program's copy, and served it, for a bounded time. No reports come any more.
     virtual void HandOver() {}
@@ -91,6 +94,7 @@ public:
     ~X11Clipboard() override;
 
     void SetText(std::shared_ptr<const std::string> bytes, clipboard::CopyMark mark) override;
+    void LetTextGo() override;
     void WhenSettled(std::function<void()> then) override;
     bool HasPrimarySelection() const override { return true; }
     void OfferPrimary(std::shared_ptr<const std::string> bytes) override;

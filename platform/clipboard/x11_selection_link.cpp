@@ -196,6 +196,11 @@ public:
                       std::move(bytes), mark, ServerTime());
     }
 
+    void LetCopyGo(Selection selection) override {
+        m_server->LetCopyGo(selection == Selection::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY)
+                                                            : m_clipboard);
+    }
+
     void HandOver() override {
         // The backend is going: nothing is reported any more.
         m_events = nullptr;

@@ -40,6 +40,9 @@ public:
     // when the server did not give it (the bytes are not kept then).
     bool Own(std::shared_ptr<const std::string> bytes, clipboard::CopyMark mark,
              xcb_timestamp_t time);
+    // Lets the copy's bytes go and keeps the selection: every request is refused until the next
+    // Own. A transfer under way has the bytes until it ends.
+    void LetCopyGo() { m_bytes.reset(); }
     bool Owns() const { return m_bytes != nullptr; }
     xcb_window_t Window() const { return m_window; }
     // Handles the event when it is this owner's (a request, the loss of the selection, a

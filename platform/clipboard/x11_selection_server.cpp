@@ -29,8 +29,11 @@ struct HandOverCommand {
     xcb_atom_t selection;
     xcb_timestamp_t time;
 };
+struct LetGoCommand {
+    xcb_atom_t selection;
+};
 struct StopCommand {};
-using Command = std::variant<OwnCommand, HandOverCommand, StopCommand>;
+using Command = std::variant<OwnCommand, LetGoCommand, HandOverCommand, StopCommand>;
 
 // How often the thread looks for readers that stalled, at the longest.
 constexpr int STALL_CHECK_MS = 1000;
@@ -94,6 +97,8 @@ struct SelectionServer::Shared {
                 return false;
             if (auto* own = std::get_if<OwnCommand>(&command)) {
                 OwnerOf(own->selection).Own(std::move(own->bytes), own->mark, own->time);
+            } else if (auto* letGo = std::get_if<LetGoCommand>(&command)) {
+                OwnerOf(letGo->selection).LetCopyGo();
             } else if (auto* handOver = std::get_if<HandOverCommand>(&command)) {
                 SelectionOwner& owner = OwnerOf(handOver->selection);
                 if (owner.AskManagerToKeep(handOver->time))
@@ -177,6 +182,10 @@ SelectionServer::~SelectionServer() {
 void SelectionServer::Own(xcb_atom_t selection, std::shared_ptr<const std::string> bytes,
                           clipboard::CopyMark mark, xcb_timestamp_t time) {
     m_shared->Tell(OwnCommand{selection, std::move(bytes), mark, time});
+}
+
+void SelectionServer::LetCopyGo(xcb_atom_t selection) {
+    m_shared->Tell(LetGoCommand{selection});
 }
 
 void SelectionServer::HandOver(xcb_atom_t selection, xcb_timestamp_t time,

@@ -32,6 +32,9 @@ public:
     // once: the X server's word of the new owner comes as for any other.
     void Own(xcb_atom_t selection, std::shared_ptr<const std::string> bytes,
              clipboard::CopyMark mark, xcb_timestamp_t time);
+    // Lets the selection's copy go, keeping the selection: requests are refused until the next
+    // Own. Transfers under way keep their bytes until they end.
+    void LetCopyGo(xcb_atom_t selection);
     // The program ends: asks the desktop's clipboard manager to keep the selection's copy, and
     // waits until the manager has taken it (served by the thread meanwhile), for deadline at
     // most. At once when there is no copy or no manager.

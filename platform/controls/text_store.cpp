@@ -1,13 +1,20 @@
 #include "platform/controls/text_store.h"
 
-#include "platform/text/qt_text.h"
+#include "common/wiped_string.h"
+#include "platform/controls/text_memory.h"
+
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace layer {
 
@@ -85,28 +92,224 @@ template <class Emit> bool Decode(std::string_view bytes, TextStore::Breaks brea
 // Large texts cross between the box and the program in pieces of about this many characters.
 constexpr qsizetype TEXT_PIECE = qsizetype{1} << 20;
 
-// Back to the characters they stand for; the second half of a pair (U+1F00D is D83C DC0D)
-// stays as it is.
-void WithoutStandIns(QString& text) {
-    QChar* unit = text.data();
-    for (const QChar* const end = unit + text.size(); unit < end; ++unit) {
-        if (unit->isHighSurrogate() && unit + 1 < end && unit[1].isLowSurrogate())
-            ++unit;
-        else if (*unit == LONE_CR)
-            *unit = u'\r';
-        else if (*unit == LONE_LF)
-            *unit = u'\n';
-    }
+// Whether any of the eight units from in on is a half of a pair (or a stand-in).
+bool HasSurrogate(const char16_t* in) {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // Zero where a unit lies from U+D800 to U+DFFF.
+    const __m128i beyond =
+        _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(short(0xD800))), _mm_set1_epi16(0x7FF));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0;
+#else
+    return std::any_of(in, in + 8, [](char16_t unit) { return QChar::isSurrogate(unit); });
+#endif
 }
+
+// The bits set in a 16-bit mask, without the library call that __builtin_popcount is where
+// the processor's own instruction is not assumed.
+int BitsSet(unsigned mask) {
+    mask -= (mask >> 1) & 0x5555U;
+    mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
+    mask = (mask + (mask >> 4)) & 0x0F0FU;
+    return int((mask + (mask >> 8)) & 0x1FU);
+}
+
+// Whether the eight units from in on are plain: none a half of a pair (or a stand-in), none a
+// line break. Such units are one to three bytes of UTF-8 each, by their value alone.
+bool ArePlain8(const char16_t* in) {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // Zero where a unit lies from U+D800 to U+DFFF.
+    const __m128i beyond =
+        _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(short(0xD800))), _mm_set1_epi16(0x7FF));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(beyond, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi16(units, _mm_set1_epi16(LINE_FEED)));
+    return _mm_movemask_epi8(special) == 0;
+#else
+    return std::none_of(
+        in, in + 8, [](char16_t unit) { return QChar::isSurrogate(unit) || unit == LINE_FEED; });
+#endif
+}
+
+// How many bytes of UTF-8 eight plain units make.
+std::size_t Utf8LengthOf8(const char16_t* in) {
+#if defined(__SSE2__)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i zero = _mm_setzero_si128();
+    // A bit a unit for those below U+0080, and one for those below U+0800: each unit is three
+    // bytes less one for each of its bits.
+    const __m128i oneByte = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero);
+    const __m128i upToTwo = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7FF)), zero);
+    return 24 -
+           std::size_t(BitsSet(unsigned(_mm_movemask_epi8(_mm_packs_epi16(oneByte, upToTwo)))));
+#else
+    std::size_t length = 0;
+    for (int i = 0; i < 8; ++i)
+        length += 1 + (in[i] >= 0x80) + (in[i] >= 0x800);
+    return length;
+#endif
+}
+
+// Where TextStore::Bytes puts its UTF-8: counted, or written. Each line break as told, each
+// stand-in as the byte or the CR or LF it stands for, a half of a pair without the other as
+// U+FFFD (it has no UTF-8 of its own).
+template <bool WRITE> class Utf8Sink {
+public:
+    explicit Utf8Sink(std::string_view lineBreak, unsigned char* out = nullptr)
+        : m_lineBreak(lineBreak), m_out(out) {}
+    std::size_t Count() const { return m_count; }
+
+    void CodePoint(char32_t code) {
+        if (code < 0x80) {
+            Put(static_cast<unsigned char>(code));
+        } else if (code < 0x800) {
+            Put(static_cast<unsigned char>(0xC0 | (code >> 6)));
+            Put(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            Put(static_cast<unsigned char>(0xE0 | (code >> 12)));
+            Put(static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)));
+            Put(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+        } else {
+            Put(static_cast<unsigned char>(0xF0 | (code >> 18)));
+            Put(static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F)));
+            Put(static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)));
+            Put(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+        }
+    }
+    void Replacement() { CodePoint(QChar::ReplacementCharacter); }
+
+    // One byte a unit: Latin-1, and NARROW_LONE_CR, which is the CR it stands for.
+    void Narrow(const unsigned char* in, const unsigned char* const stop) {
+        while (in < stop) {
+            const unsigned char* plain = in;
+            while (plain < stop && *plain < 0x80 && *plain != '\n')
+                ++plain;
+            PutAll(in, std::size_t(plain - in));
+            if (plain == stop)
+                return;
+            if (*plain == '\n') {
+                LineBreak();
+            } else {
+                Put(static_cast<unsigned char>(0xC0 | (*plain >> 6)));
+                Put(static_cast<unsigned char>(0x80 | (*plain & 0x3F)));
+            }
+            in = plain + 1;
+        }
+    }
+
+    // UTF-16 up to a high half that is last in the run, which is left for the caller (where
+    // it is returned; stop when there is none).
+    const char16_t* Wide(const char16_t* in, const char16_t* const stop) {
+        while (in < stop) {
+            // Eight at a time where no pair or line break is among them: counted at once, or
+            // written without a test of each.
+            if (stop - in >= 8 && ArePlain8(in)) {
+                if constexpr (WRITE) {
+                    for (int i = 0; i < 8; ++i)
+                        Short(in[i]);
+                } else {
+                    m_count += Utf8LengthOf8(in);
+                }
+                in += 8;
+                continue;
+            }
+            const char16_t unit = *in;
+            if (unit == LINE_FEED) {
+                LineBreak();
+                ++in;
+            } else if (!QChar::isSurrogate(unit)) {
+                // Without a branch on the length: text that mixes scripts would mispredict it
+                // at every other character.
+                Short(unit);
+                ++in;
+            } else if (QChar::isHighSurrogate(unit)) {
+                if (in + 1 == stop)
+                    return in;
+                if (QChar::isLowSurrogate(in[1])) {
+                    CodePoint(QChar::surrogateToUcs4(unit, in[1]));
+                    in += 2;
+                } else {
+                    Replacement();
+                    ++in;
+                }
+            } else {
+                StandIn(unit);
+                ++in;
+            }
+        }
+        return stop;
+    }
+
+private:
+    void Put(unsigned char byte) {
+        if constexpr (WRITE)
+            *m_out++ = byte;
+        else
+            ++m_count;
+    }
+    void PutAll(const unsigned char* bytes, std::size_t size) {
+        if constexpr (WRITE) {
+            std::memcpy(m_out, bytes, size);
+            m_out += size;
+        } else {
+            m_count += size;
+        }
+    }
+    // A unit of the Basic Multilingual Plane that is no half of a pair: one to three bytes,
+    // four written whatever the length (the result has room past its end for that).
+    void Short(char16_t unit) {
+        const std::uint32_t code = unit;
+        const std::uint32_t two = code >= 0x80;
+        const std::uint32_t three = code >= 0x800;
+        if constexpr (WRITE) {
+            // Each form's bytes, the lowest first, and the one that applies picked by masks.
+            const std::uint32_t threeBytes = (0xE0 | (code >> 12)) |
+                                             (0x80 | ((code >> 6) & 0x3F)) << 8 |
+                                             (0x80 | (code & 0x3F)) << 16;
+            const std::uint32_t twoBytes = (0xC0 | (code >> 6)) | (0x80 | (code & 0x3F)) << 8;
+            const std::uint32_t bytes =
+                (threeBytes & -three) | (twoBytes & -(two & ~three)) | (code & -(two ^ 1));
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // One store for all of them, the fourth byte spare.
+            std::memcpy(m_out, &bytes, sizeof bytes);
+#else
+            m_out[0] = static_cast<unsigned char>(bytes);
+            m_out[1] = static_cast<unsigned char>(bytes >> 8);
+            m_out[2] = static_cast<unsigned char>(bytes >> 16);
+#endif
+            m_out += 1 + two + three;
+        } else {
+            m_count += 1 + two + three;
+        }
+    }
+    void LineBreak() {
+        PutAll(reinterpret_cast<const unsigned char*>(m_lineBreak.data()), m_lineBreak.size());
+    }
+    // A low half on its own.
+    void StandIn(char16_t unit) {
+        if (unit == LONE_CR)
+            Put('\r');
+        else if (unit == LONE_LF)
+            Put('\n');
+        else if (unit >= STAND_IN_BASE + 0x80 && unit <= STAND_IN_BASE + 0xFF)
+            Put(static_cast<unsigned char>(unit - STAND_IN_BASE));
+        else
+            Replacement();
+    }
+
+    std::string_view m_lineBreak;
+    unsigned char* m_out;
+    std::size_t m_count = 0;
+};
 
 } // namespace
 
 TextStore::~TextStore() {
-    std::free(m_data);
+    FreeTextBlock(m_data, std::size_t(m_capacity) * UnitSize());
 }
 
 void TextStore::Allocate(qsizetype capacity, bool wide) {
-    std::free(m_data);
+    FreeTextBlock(m_data, std::size_t(m_capacity) * UnitSize());
     m_data = nullptr;
     m_capacity = m_gapStart = m_gapEnd = 0;
     m_wide = wide;
@@ -117,10 +320,51 @@ void TextStore::Allocate(qsizetype capacity, bool wide) {
     if (capacity == 0)
         return;
     // Untouched, the gap costs address space only.
-    m_data = std::malloc(std::size_t(capacity) * UnitSize());
-    if (!m_data)
-        throw std::bad_alloc();
+    m_data = AllocateTextBlock(std::size_t(capacity) * UnitSize());
     m_capacity = capacity;
+}
+
+// Eight units at a time where the processor has SSE2 (every x86-64): text that mixes scripts
+// would mispredict a branch at every other unit, and the compiler leaves these loops scalar.
+void TextStore::AsciiBytesOf(const char16_t* units, char* bytes, qsizetype length) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i ascii = _mm_set1_epi16(0x7F);
+    const __m128i beyond = _mm_set1_epi16(0x80);
+    for (; i + 16 <= length; i += 16) {
+        const auto narrowed = [&](const char16_t* at) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            // Zero where the unit is at most 0x7F.
+            const __m128i above = _mm_subs_epu16(in, ascii);
+            const __m128i isAscii = _mm_cmpeq_epi16(above, _mm_setzero_si128());
+            return _mm_or_si128(_mm_and_si128(isAscii, in), _mm_andnot_si128(isAscii, beyond));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i),
+                         _mm_packus_epi16(narrowed(units + i), narrowed(units + i + 8)));
+    }
+#endif
+    for (; i < length; ++i)
+        bytes[i] = static_cast<char>(units[i] < 0x80 ? units[i] : 0x80);
+}
+
+void TextStore::PutAsciiBytes(const char* bytes, char16_t* units, qsizetype length) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i ascii = _mm_set1_epi16(0x7F);
+    for (; i + 8 <= length; i += 8) {
+        auto* at = reinterpret_cast<__m128i*>(units + i);
+        const __m128i old = _mm_loadu_si128(at);
+        const __m128i isAscii = _mm_cmpeq_epi16(_mm_subs_epu16(old, ascii), _mm_setzero_si128());
+        const __m128i fresh = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128());
+        _mm_storeu_si128(
+            at, _mm_or_si128(_mm_and_si128(isAscii, fresh), _mm_andnot_si128(isAscii, old)));
+    }
+#endif
+    for (; i < length; ++i) {
+        if (units[i] < 0x80)
+            units[i] = static_cast<unsigned char>(bytes[i]);
+    }
 }
 
 void TextStore::Clear() {
@@ -188,65 +432,95 @@ void TextStore::AssignBytes(std::string_view bytes, Breaks breaks, GapAt gap) {
 }
 
 std::string TextStore::Bytes(qsizetype start, qsizetype end, const char* lineBreak) const {
-    // Converted a piece at a time, so that beside the box's text only the result and one
-    // piece's conversion are held; a piece never ends between the two halves of a pair.
+    // Once to count and once to write, straight from the buffer: the result is the only copy
+    // made, in a block of exactly its size, which never grows (a string that grows leaves its
+    // old room behind as it was).
+    start = std::clamp<qsizetype>(start, 0, Size());
+    end = std::clamp<qsizetype>(end, start, Size());
+    const std::string_view breakBytes(lineBreak);
+    Utf8Sink<false> counter(breakBytes);
+    EncodeUtf8(start, end, counter);
+    // Room for the bytes a short unit writes past the last one.
     std::string bytes;
-    bytes.reserve(std::size_t(end - start) + std::size_t(LineCount()));
-    const QString breakText = QString::fromLatin1(lineBreak);
-    const auto convert = [&](qsizetype from, qsizetype to) {
-        QString piece = Slice(from, to - from);
-        if (breakText != u"\n")
-            piece.replace(u'\n', breakText);
-        WithoutStandIns(piece);
-        bytes += FromQt(piece);
-    };
-    if (m_wide) {
-        while (start < end) {
-            qsizetype pieceEnd = std::min(end, start + TEXT_PIECE);
-            if (pieceEnd < end && At(pieceEnd - 1).isHighSurrogate())
-                ++pieceEnd;
-            convert(start, pieceEnd);
-            start = pieceEnd;
-        }
-        return bytes;
-    }
-    // One byte a unit (Latin-1): straight out, a stretch without a line break or a byte above
-    // ASCII at a time; the few units held aside as a wide text's are.
-    const std::size_t breakLength = std::strlen(lineBreak);
+    bytes.reserve(counter.Count() + 3);
+    PreferLargePages(bytes.data(), bytes.capacity());
+    bytes.resize(counter.Count() + 3);
+    Utf8Sink<true> writer(breakBytes, reinterpret_cast<unsigned char*>(bytes.data()));
+    EncodeUtf8(start, end, writer);
+    bytes.resize(counter.Count());
+    return bytes;
+}
+
+template <class Sink> void TextStore::EncodeUtf8(qsizetype start, qsizetype end, Sink& out) const {
+    // A high half pairs with the low half right after it, also across the gap or a unit held
+    // aside, and also with a lone CR's stand-in (the low half U+DC0D), as decoding made them.
+    char16_t high = 0;
     while (start < end) {
         const Run run = Contiguous(start, end - start);
-        if (run.wide) {
-            // Units held aside, together: a pair's two halves are two of them. A high half
-            // pairs with what follows, as in a wide text, also with a lone CR's stand-in.
-            qsizetype aside = run.length;
-            while (start + aside < end && Contiguous(start + aside, 1).wide)
-                ++aside;
-            if (start + aside < end && At(start + aside - 1).isHighSurrogate())
-                ++aside;
-            convert(start, start + aside);
-            start += aside;
+        start += run.length;
+        if (run.narrow) {
+            const unsigned char* in = run.narrow;
+            const unsigned char* const stop = in + run.length;
+            if (high) {
+                if (*in == NARROW_LONE_CR) {
+                    out.CodePoint(QChar::surrogateToUcs4(high, LONE_CR));
+                    ++in;
+                } else {
+                    out.Replacement();
+                }
+                high = 0;
+            }
+            out.Narrow(in, stop);
             continue;
         }
-        const unsigned char* in = run.narrow;
-        const unsigned char* const stop = in + run.length;
-        while (in < stop) {
-            const unsigned char* plain = in;
-            while (plain < stop && *plain < 0x80 && *plain != '\n')
-                ++plain;
-            bytes.append(reinterpret_cast<const char*>(in), std::size_t(plain - in));
-            if (plain == stop)
-                break;
-            if (*plain == '\n') {
-                bytes.append(lineBreak, breakLength);
+        const char16_t* in = run.wide;
+        const char16_t* const stop = in + run.length;
+        if (high) {
+            if (QChar::isLowSurrogate(*in)) {
+                out.CodePoint(QChar::surrogateToUcs4(high, *in));
+                ++in;
             } else {
-                bytes += char(0xC0 | (*plain >> 6));
-                bytes += char(0x80 | (*plain & 0x3F));
+                out.Replacement();
             }
-            in = plain + 1;
+            high = 0;
         }
-        start += run.length;
+        in = out.Wide(in, stop);
+        if (in < stop) // a high half last in the run: its pair, if any, starts the next one
+            high = *in;
     }
-    return bytes;
+    if (high)
+        out.Replacement();
+}
+
+bool TextStore::HoldsAscii(std::string_view ascii) const {
+    if (ascii.empty())
+        return true;
+    // Each stretch as RewriteAscii gives it (every unit beyond ASCII as a byte that matches no
+    // ASCII), after the end of the stretch before it, so that a match across the gap or a
+    // stretch's end is found too.
+    constexpr qsizetype STRETCH = qsizetype{1} << 16;
+    const std::size_t carried = ascii.size() - 1;
+    std::vector<char, WipingAllocator<char>> bytes(carried + std::size_t(STRETCH));
+    std::size_t held = 0;
+    for (qsizetype position = 0; position < Size();) {
+        const qsizetype stop = std::min(Size(), position + STRETCH);
+        char* out = bytes.data() + held;
+        while (position < stop) {
+            const Run run = Contiguous(position, stop - position);
+            if (run.narrow)
+                std::memcpy(out, run.narrow, std::size_t(run.length));
+            else
+                AsciiBytesOf(run.wide, out, run.length);
+            out += run.length;
+            position += run.length;
+        }
+        const std::string_view stretch(bytes.data(), std::size_t(out - bytes.data()));
+        if (stretch.find(ascii) != std::string_view::npos)
+            return true;
+        held = std::min(carried, stretch.size());
+        std::memmove(bytes.data(), stretch.data() + stretch.size() - held, held);
+    }
+    return false;
 }
 
 bool TextStore::IsDecodingOf(std::string_view bytes, Breaks breaks) const {
@@ -288,8 +562,17 @@ bool TextStore::ReadsBackAsItself() const {
     }
     for (qsizetype position = 0; position < Size();) {
         const Run run = Contiguous(position, Size() - position);
-        if (!std::all_of(run.wide, run.wide + run.length, comesBack))
-            return false;
+        const char16_t* in = run.wide;
+        const char16_t* const stop = in + run.length;
+        while (in < stop) {
+            // Eight units without a half of a pair among them come back as they are.
+            if (!high && stop - in >= 8 && !HasSurrogate(in)) {
+                in += 8;
+                continue;
+            }
+            if (!comesBack(*in++))
+                return false;
+        }
         position += run.length;
     }
     return !high;
@@ -321,19 +604,22 @@ qsizetype TextStore::LineOf(qsizetype position) const {
 }
 
 void TextStore::Widen() {
-    // In place, from the end back: each unit's two bytes land where units already done lay.
-    void* wider = std::realloc(m_data, std::size_t(m_capacity) * sizeof(char16_t));
-    if (!wider && m_capacity > 0)
-        throw std::bad_alloc();
-    m_data = wider;
-    const unsigned char* narrow = Narrow();
-    char16_t* wide = Wide();
-    for (qsizetype i = m_capacity - 1; i >= m_gapEnd; --i)
-        wide[i] = Unit(narrow[i]).unicode();
-    for (qsizetype i = m_gapStart - 1; i >= 0; --i)
-        wide[i] = Unit(narrow[i]).unicode();
-    for (const AsideUnit& held : std::exchange(m_aside, {}))
-        wide[held.position < m_gapStart ? held.position : held.position + GapSize()] = held.unit;
+    // Into a block of its own, and the old one wiped: no copy of the text is left behind.
+    if (m_capacity > 0) {
+        auto* const wide =
+            static_cast<char16_t*>(AllocateTextBlock(std::size_t(m_capacity) * sizeof(char16_t)));
+        const unsigned char* narrow = Narrow();
+        for (qsizetype i = 0; i < m_gapStart; ++i)
+            wide[i] = Unit(narrow[i]).unicode();
+        for (qsizetype i = m_gapEnd; i < m_capacity; ++i)
+            wide[i] = Unit(narrow[i]).unicode();
+        for (const AsideUnit& held : m_aside)
+            wide[held.position < m_gapStart ? held.position : held.position + GapSize()] =
+                held.unit;
+        FreeTextBlock(m_data, std::size_t(m_capacity));
+        m_data = wide;
+    }
+    decltype(m_aside)().swap(m_aside);
     m_wide = true;
 }
 
@@ -371,18 +657,21 @@ void TextStore::NeedGap(qsizetype size) {
     if (GapSize() >= size)
         return;
     // The gap grows with the text, so that typing into a large text seldom moves all of it.
-    // The buffer grows in place where the allocator can (a large one is remapped, not
-    // copied); what follows the gap moves to the new end.
+    // The text moves into a larger block, what follows the gap to its end, and the old block
+    // is wiped (a realloc would leave it as it was where it cannot grow in place).
     const qsizetype extra = std::max<qsizetype>(size, std::max<qsizetype>(4096, Size() / 16));
     const std::size_t unit = UnitSize();
     const qsizetype tail = m_capacity - m_gapEnd;
-    void* grown = std::realloc(m_data, std::size_t(m_capacity + extra) * unit);
-    if (!grown)
-        throw std::bad_alloc();
+    auto* const grown =
+        static_cast<unsigned char*>(AllocateTextBlock(std::size_t(m_capacity + extra) * unit));
+    const auto* const data = static_cast<const unsigned char*>(m_data);
+    if (m_data) {
+        std::memcpy(grown, data, std::size_t(m_gapStart) * unit);
+        std::memcpy(grown + std::size_t(m_gapEnd + extra) * unit,
+                    data + std::size_t(m_gapEnd) * unit, std::size_t(tail) * unit);
+    }
+    FreeTextBlock(m_data, std::size_t(m_capacity) * unit);
     m_data = grown;
-    auto* data = static_cast<unsigned char*>(m_data);
-    std::memmove(data + std::size_t(m_gapEnd + extra) * unit, data + std::size_t(m_gapEnd) * unit,
-                 std::size_t(tail) * unit);
     m_capacity += extra;
     m_gapEnd += extra;
 }
@@ -391,7 +680,7 @@ void TextStore::Insert(qsizetype position, QStringView text) {
     if (text.isEmpty())
         return;
     position = std::clamp<qsizetype>(position, 0, Size());
-    std::vector<AsideUnit> aside;
+    AsideUnits aside;
     if (!m_wide) {
         const std::size_t room = RoomAside();
         for (qsizetype i = 0; i < text.size() && aside.size() <= room; ++i)
@@ -505,7 +794,7 @@ void TextStore::Insert(qsizetype position, const Piece& piece) {
         Insert(position, QStringView(piece.m_wide.data(), qsizetype(piece.m_wide.size())));
         return;
     }
-    const std::string& bytes = piece.m_narrow;
+    const auto& bytes = piece.m_narrow;
     const auto size = qsizetype(bytes.size());
     if (size == 0)
         return;
@@ -536,13 +825,56 @@ void TextStore::Insert(qsizetype position, const Piece& piece) {
     LinesInserted(position, size, added);
 }
 
+namespace {
+
+// Overwrites what a string holds inside its own object (a short one's text); a longer one's
+// room is its allocator's to wipe.
+template <class String> void WipeInside(String& text) {
+    const auto* const room = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const object = reinterpret_cast<const unsigned char*>(&text);
+    if (room >= object && room < object + sizeof text) {
+        text.resize(text.capacity());
+        WipeBytes(text.data(), text.size() * sizeof(text[0]));
+    }
+    text.clear();
+}
+
+} // namespace
+
+TextStore::Piece::Piece(Piece&& other) noexcept
+    : m_narrow(std::move(other.m_narrow)), m_wide(std::move(other.m_wide)),
+      m_isWide(other.m_isWide) {
+    other.Wipe();
+}
+
+TextStore::Piece& TextStore::Piece::operator=(Piece&& other) noexcept {
+    if (this != &other) {
+        Wipe();
+        m_narrow = std::move(other.m_narrow);
+        m_wide = std::move(other.m_wide);
+        m_isWide = other.m_isWide;
+        other.Wipe();
+    }
+    return *this;
+}
+
+TextStore::Piece::~Piece() {
+    Wipe();
+}
+
+void TextStore::Piece::Wipe() noexcept {
+    WipeInside(m_narrow);
+    WipeInside(m_wide);
+}
+
 void TextStore::Piece::Widen() {
     if (m_isWide)
         return;
     m_wide.reserve(m_narrow.size());
     for (const char byte : m_narrow)
         m_wide += Unit(static_cast<unsigned char>(byte)).unicode();
-    std::string().swap(m_narrow);
+    WipeInside(m_narrow);
+    m_narrow.shrink_to_fit();
     m_isWide = true;
 }
 

@@ -13,6 +13,8 @@
 // in a byte, which leaves its byte to mark a unit held aside.
 #pragma once
 
+#include "platform/controls/text_memory.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -56,6 +58,12 @@ public:
     // byte a unit, as the buffer holds them, where every unit fits, else UTF-16.
     class Piece {
     public:
+        Piece() = default;
+        // What a short piece leaves inside the object it goes from is wiped there; a long
+        // one's memory is wiped by its allocator.
+        Piece(Piece&& other) noexcept;
+        Piece& operator=(Piece&& other) noexcept;
+        ~Piece();
         qsizetype Size() const {
             return m_isWide ? qsizetype(m_wide.size()) : qsizetype(m_narrow.size());
         }
@@ -70,8 +78,9 @@ public:
     private:
         friend class TextStore;
         void Widen();
-        std::string m_narrow;
-        std::u16string m_wide;
+        void Wipe() noexcept;
+        std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> m_narrow;
+        std::basic_string<char16_t, std::char_traits<char16_t>, WipingAllocator<char16_t>> m_wide;
         bool m_isWide = false;
     };
 
@@ -86,9 +95,9 @@ public:
     void Assign(QStringView text);
     // Rewrites the text where it lies. rewrite is given it as bytes, a stretch at a time and in
     // order, each unit below U+0080 as its byte and every other one as a byte of 0x80 or above
-    // (a line break as LF); it may change bytes from '!' to '}' into bytes of that range, in
-    // place, and nothing else. So the lines, the width of the buffer and every unit beyond
-    // ASCII stay as they are.
+    // (a line break as LF, a lone CR's stand-in maybe as CR); it may change bytes from '!' to
+    // '}' into bytes of that range, in place, and nothing else. So the lines, the width of the
+    // buffer and every unit beyond ASCII stay as they are.
     template <class Rewrite> void RewriteAscii(Rewrite rewrite);
     // The whole text from the bytes of UTF-8 (any byte that is not becomes a character of its
     // own), decoded straight into the buffer with its line starts; the old text goes first.
@@ -134,13 +143,16 @@ public:
     // Size characters from position (clamped to the text).
     QString Slice(qsizetype position, qsizetype size) const;
     // The characters from start to end as bytes of UTF-8: each line break as lineBreak, each
-    // stand-in as the byte or the CR or LF it stands for. Converted a piece at a time.
+    // stand-in as the byte or the CR or LF it stands for. Written straight from the buffer.
     std::string Bytes(qsizetype start, qsizetype end, const char* lineBreak) const;
     // Whether the whole text comes back as itself when its bytes (with LF line breaks) are read
     // back as the clipboard's. Not where a lone LF's stand-in would come back a line break,
     // bytes that are not UTF-8 could come back together as a character, or a lone half of a
     // pair as U+FFFD.
     bool ReadsBackAsItself() const;
+    // Whether the text holds these ASCII bytes, none of them CR or LF, as its bytes of UTF-8
+    // would: looked for a stretch at a time where the text lies, without converting it.
+    bool HoldsAscii(std::string_view ascii) const;
     // Whether AssignBytes would give exactly this text from these bytes. Reads them without
     // keeping anything, as far as they agree.
     bool IsDecodingOf(std::string_view bytes, Breaks breaks) const;
@@ -165,7 +177,12 @@ public:
     }
 
 private:
+    template <class Sink> void EncodeUtf8(qsizetype start, qsizetype end, Sink& out) const;
     template <class Rewrite> void RewriteUnits(qsizetype from, qsizetype to, Rewrite& rewrite);
+    // A wide stretch as RewriteAscii gives it, each unit beyond ASCII as 0x80; and those bytes
+    // back, into the units below U+0080 only.
+    static void AsciiBytesOf(const char16_t* units, char* bytes, qsizetype length);
+    static void PutAsciiBytes(const char* bytes, char16_t* units, qsizetype length);
     qsizetype GapSize() const { return m_gapEnd - m_gapStart; }
     const unsigned char* Narrow() const { return static_cast<const unsigned char*>(m_data); }
     const char16_t* Wide() const { return static_cast<const char16_t*>(m_data); }
@@ -201,7 +218,8 @@ private:
     qsizetype m_gapEnd = 0;
     bool m_wide = false;
     // Only while the buffer holds one byte a unit; by position.
-    std::vector<AsideUnit> m_aside;
+    using AsideUnits = std::vector<AsideUnit, WipingAllocator<AsideUnit>>;
+    AsideUnits m_aside;
     std::vector<qsizetype> m_lineStarts{0};
 };
 
@@ -225,13 +243,9 @@ void TextStore::RewriteUnits(qsizetype from, qsizetype to, Rewrite& rewrite) {
     for (qsizetype start = from; start < to; start += PIECE) {
         const qsizetype length = std::min(PIECE, to - start);
         char16_t* const units = Wide() + start;
-        for (qsizetype i = 0; i < length; ++i)
-            bytes[i] = static_cast<char>(units[i] < 0x80 ? units[i] : 0x80);
+        AsciiBytesOf(units, bytes, length);
         rewrite(bytes, std::size_t(length));
-        for (qsizetype i = 0; i < length; ++i) {
-            if (units[i] < 0x80)
-                units[i] = static_cast<unsigned char>(bytes[i]);
-        }
+        PutAsciiBytes(bytes, units, length);
     }
 }
 

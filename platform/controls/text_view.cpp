@@ -3,6 +3,7 @@
 #include "common/translation.h"
 #include "platform/clipboard/clipboard_text.h"
 #include "platform/controls/busy_cursor.h"
+#include "platform/controls/text_memory.h"
 #include "platform/text/qt_text.h"
 #include "platform/windows/window_system.h"
 
@@ -564,9 +565,12 @@ void TextView::Copy() {
         return;
     if (std::size_t(SelectionEnd() - SelectionStart()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
+    // The clipboard's last text goes first: the box holds it, or the user asked for a new copy
+    // in its place, and three texts (the box's, the old copy, the new one) would be held at once
+    // while the new one is made.
+    layer::clipboard::LetClipboardTextGo();
     // The desktop's clipboard carries LF line breaks, which the box holds already.
-    auto bytes =
-        std::make_shared<const std::string>(m_store.Bytes(SelectionStart(), SelectionEnd(), "\n"));
+    auto bytes = layer::SharedTextCopy(m_store.Bytes(SelectionStart(), SelectionEnd(), "\n"));
     // Noted before the copy, which is reported at once: Auto Paste may paste it back.
     const bool whole = SelectionStart() == 0 && SelectionEnd() == m_store.Size();
     if (whole && m_store.ReadsBackAsItself())
@@ -2144,7 +2148,7 @@ void TextView::OfferSelection() {
     if (std::size_t(SelectionEnd() - SelectionStart()) >= layer::LONG_TEXT)
         layer::ShowBusyCursor();
     clipboard.OfferPrimary(
-        std::make_shared<const std::string>(m_store.Bytes(SelectionStart(), SelectionEnd(), "\n")));
+        layer::SharedTextCopy(m_store.Bytes(SelectionStart(), SelectionEnd(), "\n")));
 }
 
 void TextView::PastePrimaryAt(QPoint point) {

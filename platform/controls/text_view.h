@@ -95,6 +95,7 @@ public:
     // clipboard holds: the box is going.
     void Discard();
     bool RewriteAscii(const std::function<void(char*, std::size_t)>& rewrite) override;
+    bool HoldsAscii(std::string_view ascii) const override { return m_store.HoldsAscii(ascii); }
     void EnsureCaretVisible();
     // Where the user is in the text, and the same place again in a box that holds the same
     // text: the selection, and the row at the top from the same character on.

@@ -25,6 +25,8 @@ public:
     // changes bytes from '!' to '}' into bytes of that range (CWnd::RewriteText); false when
     // there is no text.
     virtual bool RewriteAscii(const std::function<void(char*, std::size_t)>& rewrite) = 0;
+    // Whether the text holds these ASCII bytes, none of them CR or LF (CWnd::TextHolds).
+    virtual bool HoldsAscii(std::string_view ascii) const = 0;
 
 protected:
     ~ByteText() = default;

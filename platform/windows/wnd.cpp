@@ -246,6 +246,11 @@ BOOL CWnd::RewriteText(const std::function<void(char* bytes, std::size_t length)
     return bytes && bytes->RewriteAscii(rewrite) ? TRUE : FALSE;
 }
 
+BOOL CWnd::TextHolds(std::string_view ascii) const {
+    auto* bytes = dynamic_cast<layer::ByteText*>(WidgetOf(this));
+    return bytes && bytes->HoldsAscii(ascii) ? TRUE : FALSE;
+}
+
 void CWnd::MarkTextSecret(BOOL bSecret) {
     if (auto* bytes = dynamic_cast<layer::ByteText*>(WidgetOf(this)))
         bytes->MarkTextSecret(bSecret != FALSE);

@@ -58,6 +58,119 @@ QString Expected(const std::string& bytes, layer::TextStore::Breaks breaks) {
     return text;
 }
 
+// A stretch's bytes the plain way: its characters as a string, each line break as told and each
+// stand-in of a lone CR or LF as the character, converted as the layer converts any string (a
+// half of a pair on its own is U+FFFD there, a stand-in of a byte that byte).
+std::string ReferenceBytes(const QString& text, const QString& lineBreak) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            plain += c;
+            plain += text[++i];
+        } else if (c == u'\n') {
+            plain += lineBreak;
+        } else if (c == QChar(layer::LONE_CR)) {
+            plain += u'\r';
+        } else if (c == QChar(layer::LONE_LF)) {
+            plain += u'\n';
+        } else {
+            plain += c;
+        }
+    }
+    return layer::FromQt(plain);
+}
+
+// The store's bytes against the plain way's, for the whole text and for stretches that start and
+// end anywhere: inside a pair, on either side of the gap or of a unit held aside.
+void ExpectBytesAsReference(const layer::TextStore& store, const QString& reference,
+                            std::mt19937& random, int step) {
+    std::vector<std::pair<qsizetype, qsizetype>> cuts{{0, reference.size()}};
+    for (int i = 0; i < 40; ++i) {
+        const qsizetype start =
+            std::uniform_int_distribution<qsizetype>(0, reference.size())(random);
+        const qsizetype end =
+            std::uniform_int_distribution<qsizetype>(start, reference.size())(random);
+        cuts.emplace_back(start, std::min(end, start + 1 + qsizetype(random() % 64)));
+        cuts.emplace_back(start, end);
+    }
+    for (const auto& [start, end] : cuts) {
+        for (const char* lineBreak : {"\n", "\r\n"}) {
+            ASSERT_EQ(
+                store.Bytes(start, end, lineBreak),
+                ReferenceBytes(reference.mid(start, end - start), QString::fromLatin1(lineBreak)))
+                << "step " << step << ", from " << start << " to " << end;
+        }
+    }
+}
+
+// Whether the text reads back as itself, the plain way: where every half of a pair has its other
+// half and no low half stands alone but a lone CR's stand-in. One byte a unit pairs a high half
+// held aside only with a low one held aside, not with a lone CR's stand-in in a byte.
+bool ReadsBackAsItself(const layer::TextStore& store, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate()) {
+            if (i + 1 == text.size() || !text[i + 1].isLowSurrogate() ||
+                (!store.IsWide() && text[i + 1] == QChar(layer::LONE_CR)))
+                return false;
+            ++i;
+        } else if (text[i].isLowSurrogate() && text[i] != QChar(layer::LONE_CR)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the store holds ASCII stretches of its own text (from anywhere: across the gap, a unit
+// held aside or a line break) and some it may not, against its bytes the plain way.
+void ExpectHoldsAsReference(const layer::TextStore& store, const QString& reference,
+                            std::mt19937& random, int step) {
+    const std::string bytes = ReferenceBytes(reference, QStringLiteral("\r\n"));
+    std::vector<std::string> parts{"x", "zz", "word word", "\x7f"};
+    for (int i = 0; i < 30 && !reference.isEmpty(); ++i) {
+        const qsizetype at = qsizetype(random() % std::size_t(reference.size()));
+        std::string part;
+        for (qsizetype j = at; j < reference.size() && part.size() < 1 + random() % 40; ++j) {
+            const char16_t unit = reference[j].unicode();
+            if (unit >= 0x80 || unit == u'\n' || unit == u'\r')
+                break;
+            part += char(unit);
+        }
+        if (!part.empty())
+            parts.push_back(part);
+    }
+    for (const std::string& part : parts)
+        ASSERT_EQ(store.HoldsAscii(part), bytes.find(part) != std::string::npos)
+            << "step " << step << ": " << part;
+}
+
+// Rewrites the store where it lies and the reference the plain way, alike: each byte from '!' to
+// '}' turned by its place in the text. The bytes the store gives are checked on the way: each unit
+// below U+0080 as itself (a line break as LF), every other one as a byte of 0x80 or above (or, for
+// a lone CR's stand-in, as a CR).
+void RewriteBoth(layer::TextStore& store, QString& reference, int step) {
+    const auto turned = [](unsigned char byte, qsizetype at) {
+        return byte >= '!' && byte <= '}' ? char('!' + (byte - '!' + at) % 93) : char(byte);
+    };
+    qsizetype at = 0;
+    bool given = true;
+    store.RewriteAscii([&](char* bytes, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i, ++at) {
+            const char16_t unit = reference[at].unicode();
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            given =
+                given && (unit < 0x80 ? byte == unit
+                                      : byte >= 0x80 || (unit == layer::LONE_CR && byte == '\r'));
+            bytes[i] = turned(byte, at);
+        }
+    });
+    ASSERT_TRUE(given) << "step " << step;
+    ASSERT_EQ(at, reference.size()) << "step " << step;
+    for (qsizetype i = 0; i < reference.size(); ++i)
+        if (reference[i].unicode() < 0x80)
+            reference[i] = QChar(turned(static_cast<unsigned char>(reference[i].unicode()), i));
+}
+
 // Random bytes from pieces of line breaks, Latin-1 and wider UTF-8, and bytes that are no UTF-8
 // at all (a cut sequence, a stray continuation, 0xFF); first a few fixed ones.
 std::vector<std::string> ByteCases() {
@@ -111,7 +224,10 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
     std::vector<QString> widePieces;
     if (run.wide != EditRun::Wide::None)
         widePieces = {QStringLiteral("\u4e2d"), QString(QChar(layer::LONE_LF)),
-                      QStringLiteral("\U0001F600"), QStringLiteral("\u0081")};
+                      QStringLiteral("\U0001F600"), QStringLiteral("\u0081"),
+                      QString(QChar(0xD83D)), QString(QChar(0xDCE9)),
+                      // U+1F00D, whose second half is a lone CR's stand-in
+                      QString(QChar(0xD83C)) + QChar(layer::LONE_CR)};
     if (run.wide == EditRun::Wide::Many)
         widePieces.push_back(QString(300, QChar(0x4e2d)));
     const unsigned wideOneIn = run.wide == EditRun::Wide::Few ? 20 : 3;
@@ -147,8 +263,15 @@ TEST_P(TextStoreEdits, EditsAnywhereKeepTextAndLineStarts) {
             reference.insert(at, piece);
         }
         ASSERT_EQ(store.Size(), reference.size()) << "step " << step;
-        if (step % 100 == 0 || step > 2990)
+        if (step % 100 == 0 || step > 2990) {
             ExpectSameText(store, reference, step);
+            ExpectBytesAsReference(store, reference, random, step);
+            ExpectHoldsAsReference(store, reference, random, step);
+            ASSERT_EQ(store.ReadsBackAsItself(), ReadsBackAsItself(store, reference))
+                << "step " << step;
+            RewriteBoth(store, reference, step);
+            ExpectSameText(store, reference, step);
+        }
     }
     EXPECT_EQ(store.IsWide(), run.wide == EditRun::Wide::Many);
     if (run.wide == EditRun::Wide::Few) {
@@ -225,6 +348,67 @@ TEST(TextStore, PiecesKeptApartGoBackIntoAnyStore) {
     layer::TextStore target;
     target.Insert(0, joined);
     ExpectSameText(target, text.mid(7, 2) + text.left(2) + text.mid(4, 2), 0);
+}
+
+// A wide text's copy is made eight units at a time where no pair or line break is among them:
+// units at the edges of each UTF-8 length, in every mix and at every place a stretch of eight
+// can start, give the bytes the plain way does, also beside a pair, a lone half or a line break.
+TEST(TextStore, BytesOfEveryLengthsEdgesEightAtATime) {
+    const std::vector<char16_t> edges{0x01,   0x7F,   0x80,   0x7FF,  0x800,
+                                      0xD7FF, 0xE000, 0xFFFD, 0xFFFF, u'a'};
+    const std::vector<QString> rare{QStringLiteral("\n"), QStringLiteral("\U0001F600"),
+                                    QString(QChar(0xDCE9)), QString(QChar(layer::LONE_CR))};
+    std::mt19937 random(8);
+    for (int round = 0; round < 200; ++round) {
+        QString text;
+        const int length = round % 50;
+        for (int i = 0; i < length; ++i) {
+            if (round % 2 == 1 && random() % 16 == 0)
+                text += rare[random() % rare.size()];
+            else
+                text += QChar(edges[random() % edges.size()]);
+        }
+        // Widened by a long wide stretch, which goes again.
+        layer::TextStore store;
+        store.Insert(0, QString(300, QChar(0x4e2d)));
+        store.Insert(300, text);
+        store.Remove(0, 300);
+        ASSERT_TRUE(store.IsWide());
+        ASSERT_EQ(store.Slice(0, store.Size()), text);
+        for (qsizetype start = 0; start <= std::min<qsizetype>(text.size(), 9); ++start) {
+            ASSERT_EQ(store.Bytes(start, text.size(), "\r\n"),
+                      ReferenceBytes(text.mid(start), QStringLiteral("\r\n")))
+                << "round " << round << " from " << start;
+        }
+    }
+}
+
+// A text longer than the stretches HoldsAscii looks through at a time: a mark is found wherever
+// it lies, across a stretch's end or the gap, in either width, and not where it is broken.
+TEST(TextStore, HoldsAsciiFindsAMarkAnywhereInALongText) {
+    const std::string mark = " AGE ENCRYPTED FILE-----";
+    for (const bool wide : {false, true}) {
+        for (const qsizetype at :
+             {qsizetype{0}, qsizetype{65536 - 10}, qsizetype{131072 - 23}, qsizetype{200000}}) {
+            SCOPED_TRACE(::testing::Message() << (wide ? "wide " : "narrow ") << at);
+            QString text(300000, u'a');
+            if (wide)
+                text[text.size() - 1] = QChar(0x4e2d);
+            text.replace(at, qsizetype(mark.size()), QString::fromStdString(mark));
+            layer::TextStore store;
+            store.Assign(text);
+            EXPECT_EQ(store.IsWide(), wide);
+            EXPECT_TRUE(store.HoldsAscii(mark));
+            // The gap moved into the mark, and the mark broken by a character beyond ASCII.
+            store.Insert(at + 5, u"");
+            store.Remove(at + 5, 1);
+            store.Insert(at + 5, u"E");
+            EXPECT_TRUE(store.HoldsAscii(mark));
+            store.Remove(at + 5, 1);
+            store.Insert(at + 5, u"\u00c9");
+            EXPECT_FALSE(store.HoldsAscii(mark));
+        }
+    }
 }
 
 TEST(TextStore, BytesDecodeAsTheLayerDecodesThemWithEachLineBreakRule) {

@@ -65,6 +65,10 @@ public:
     std::shared_ptr<const std::string> primaryServed;
 
     OwnerNews owner = OwnerNews::Cleared;
+    // Whether the program's copy before was still held anywhere when it took the clipboard for
+    // the next one.
+    std::weak_ptr<const std::string> lastServed;
+    bool lastServedAliveAtOwn = false;
 
 private:
     void Start(layer::x11::SelectionEvents& events) override { m_events = &events; }
@@ -92,7 +96,14 @@ private:
     }
     void Own(layer::x11::Selection selection, std::shared_ptr<const std::string> bytes,
              layer::clipboard::CopyMark) override {
+        if (selection == layer::x11::Selection::Clipboard)
+            lastServedAliveAtOwn = !lastServed.expired();
         (selection == layer::x11::Selection::Primary ? primaryServed : served) = std::move(bytes);
+        lastServed = served;
+    }
+    void LetCopyGo(layer::x11::Selection selection) override {
+        if (selection == layer::x11::Selection::Clipboard)
+            served.reset();
     }
 
     layer::x11::SelectionEvents* m_events = nullptr;
@@ -342,6 +353,41 @@ TEST_F(X11ClipboardTest, EachChangeSaysWhoMadeItAndTheProgramsCopyCarriesItsByte
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[2].change, Change::Cleared);
     EXPECT_EQ(heard[2].ownCopy, nullptr);
+}
+
+// Before the program copies, the clipboard lets go of the text it holds, the program's own copy
+// (served no more) or another program's: the old copy and the new one are never held at once.
+TEST_F(X11ClipboardTest, TheLastTextGoesBeforeTheNextCopy) {
+    auto link = std::make_unique<FakeSelectionLink>();
+    FakeSelectionLink& owners = *link;
+    layer::x11::X11Clipboard clipboard(std::move(link), DEADLINE, CAP);
+    auto mine = std::make_shared<const std::string>("mine");
+    const std::weak_ptr<const std::string> held = mine;
+    clipboard.SetText(std::move(mine), layer::clipboard::CopyMark::None);
+    clipboard.LetTextGo();
+    EXPECT_TRUE(held.expired()) << "neither the backend nor the owner holds it";
+    EXPECT_EQ(clipboard.OwnCopy(), nullptr);
+    EXPECT_EQ(clipboard.Text(), "");
+
+    owners.Tell(OwnerNews::NewOwner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owners.requests.empty(); }, 5000));
+    owners.Answer(owners.Last(), {UTF8, 8, "theirs"});
+    ASSERT_EQ(clipboard.Text(), "theirs");
+    clipboard.LetTextGo();
+    EXPECT_EQ(clipboard.Text(), "") << "another program's text as it was read";
+}
+
+// The window's copies: Auto Copy after Encrypt! and Decrypt!, and Copy.
+TEST_F(X11ClipboardTest, EachCopyIsMadeOnceTheOneBeforeIsGone) {
+    WriteSettings("\"AutoPaste\"=dword:00000000\n\"AutoCopy\"=dword:00000001\n");
+    Start();
+    SetText("a text to copy");
+    for (const int button : {IDC_ENCRYPT, IDC_DECRYPT, IDC_ENCRYPT}) {
+        Click(button);
+        ASSERT_NE(m_link->served, nullptr);
+        EXPECT_FALSE(m_link->lastServedAliveAtOwn) << "button " << button;
+    }
+    EXPECT_EQ(*m_link->served, Encrypted("a text to copy", SHIPPED_DEFAULT_KEY));
 }
 
 TEST_F(X11ClipboardTest, TextOnTheClipboardAtStartArrivesAsAChange) {

@@ -8,6 +8,9 @@
 #include "cli/cli.h"
 #include "cli/startup_key.h"
 #include "common/wiped_string.h"
+#include "platform/controls/text_memory.h"
+#include "platform/controls/text_store.h"
+#include "platform/controls/undo_history.h"
 #include "platform/cstring.h"
 #include "platform/keyring/keyring.h"
 #include "platform/store/posix_io.h"
@@ -296,6 +299,106 @@ TEST(KeyHolders, SealingAndOpeningLeaveNoPlaintext) {
          [&plaintext] { seal::SealText(plaintext, PASSPHRASE, "\n", LIGHT_WORK_FACTOR); }},
         {"armor opened", [&] { open(armored); }},
         {"binary opened", [&] { open(binary); }},
+    });
+}
+
+// ---- The text box's own memory: its buffer, what it keeps to undo, the copies it shares -------
+
+using layer::TextStore;
+
+// The marker as the box holds it once its buffer is two bytes a unit.
+std::string WideMarker() {
+    std::u16string units;
+    for (const char c : MARKER)
+        units += char16_t(c);
+    return std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+}
+
+// A store holding the secret, one byte a unit, or two where asked (a character beyond Latin-1
+// after it), with its gap wherever told.
+std::unique_ptr<TextStore> StoreOf(std::size_t bytes, bool wide,
+                                   TextStore::GapAt gap = TextStore::GapAt::End) {
+    auto store = std::make_unique<TextStore>();
+    std::string text = Repeated(bytes) + (wide ? "\xe4\xb8\xad" : "");
+    store->AssignBytes(text, TextStore::Breaks::Lf, gap);
+    WipeString(text);
+    EXPECT_EQ(store->IsWide(), wide);
+    return store;
+}
+
+TEST(TextBoxMemory, GivesBackNothingOfTheText) {
+    // Large enough that its block is given back in whole pages, and small ones, written over.
+    const std::size_t large = std::size_t{300} << 10;
+    Repeated(large);
+    for (const std::size_t bytes : {std::size_t{512}, large}) {
+        SCOPED_TRACE(bytes);
+        ExpectNothingLeft({
+            {"the store goes", [bytes] { StoreOf(bytes, false); }},
+            {"the store set anew",
+             [bytes] {
+                 const auto store = StoreOf(bytes, false);
+                 store->AssignBytes("other", TextStore::Breaks::Lf, TextStore::GapAt::End);
+             }},
+            {"the store emptied",
+             [bytes] { StoreOf(bytes, false, TextStore::GapAt::Start)->Clear(); }},
+            {"its gap grown past its room, with text moved through it on the way",
+             [bytes] {
+                 const auto store = StoreOf(bytes, false);
+                 store->Remove(0, 100);
+                 store->Insert(7, QString(int(bytes), u'y'));
+             }},
+            {"the store widened to two bytes a unit",
+             [bytes] { StoreOf(bytes, false)->Insert(5, QString(4096, QChar(0x4e2d))); }},
+            {"a piece kept apart to undo, joined with another and let go",
+             [bytes] {
+                 const auto store = StoreOf(bytes, false);
+                 TextStore::Piece piece = store->Copy(0, 200);
+                 piece.Append(store->Copy(200, store->Size()));
+                 TextStore::Piece moved(std::move(piece));
+             }},
+            {"a short piece moved from",
+             [] {
+                 const auto store = StoreOf(512, false);
+                 auto from = std::make_unique<TextStore::Piece>(store->Copy(1, 10));
+                 Keep(from.get());
+                 TextStore::Piece to(std::move(*from));
+                 from.reset();
+             }},
+            {"the undo history keeps the whole text, and lets it go",
+             [bytes] {
+                 const auto store = StoreOf(bytes, false);
+                 layer::UndoHistory history;
+                 history.Record(*store, 0, store->Size(), 0, layer::UndoHistory::Kind::Program, {});
+                 history.Clear();
+             }},
+            {"the box's copy shared with the clipboard, let go by its last holder",
+             [bytes] {
+                 const auto store = StoreOf(bytes, false);
+                 std::shared_ptr<const std::string> copy =
+                     layer::SharedTextCopy(store->Bytes(0, store->Size(), "\n"));
+                 std::shared_ptr<const std::string> served = copy;
+                 copy.reset();
+                 served.reset();
+             }},
+        });
+    }
+    const std::string wideMarker = WideMarker();
+    const auto expectNothingWideLeft = [&wideMarker](const char* name,
+                                                     const std::function<void()>& run) {
+        SCOPED_TRACE(name);
+        FreedBlocks freed(wideMarker);
+        run();
+        freed.Stop();
+        EXPECT_GT(freed.Seen(), 0);
+        EXPECT_EQ(freed.Holding(), 0);
+    };
+    expectNothingWideLeft("a store of two bytes a unit goes", [] { StoreOf(large, true); });
+    expectNothingWideLeft("a store that widens",
+                          [] { StoreOf(large, false)->Insert(5, QString(4096, QChar(0x4e2d))); });
+    expectNothingWideLeft("a wide piece kept apart, joined and let go", [] {
+        const auto store = StoreOf(large, true);
+        TextStore::Piece piece = store->Copy(0, 100);
+        piece.Append(store->Copy(100, store->Size()));
     });
 }
 
