@@ -318,9 +318,9 @@ struct ChildFigures {
 // run failed (it says so).
 std::optional<ChildFigures> ChildRun(std::size_t megabytes, Shape shape) {
     const std::string text = megabytes ? MakeText(megabytes << 20, shape) : std::string();
-    std::unique_ptr<XclipOwner> owner;
-    if (!text.empty())
-        owner = std::make_unique<XclipOwner>(text);
+    // The empty window's run too takes xclip's copy, of nothing: the clipboard may still hold
+    // what an earlier part of this benchmark copied, which the window would paste.
+    const XclipOwner owner(text);
     QProcess child;
     // The clipboard's line breaks are LF: each reads back from the box as CR LF.
     const auto lineFeeds = std::size_t(std::count(text.begin(), text.end(), '\n'));
