@@ -5,13 +5,13 @@
 
 namespace {
 
-// TRANSLATORS: the line after an error; the options stay as they are.
 constexpr char USAGE[] =
+    // TRANSLATORS: the line after an error; the options stay as they are.
     N_("usage: hushpad [--encrypt | --decrypt | --show | --quit | --help | --version]");
 
-// TRANSLATORS: hushpad --help. The options stay as they are; keep each line within 80
-// characters and the descriptions in their column.
 constexpr char HELP[] =
+    // TRANSLATORS: hushpad --help. The options stay as they are; keep each line within 80
+    // characters and the descriptions in their column.
     N_("Usage: hushpad [--encrypt | --decrypt | --show | --quit]\n"
        "\n"
        "Scrambles and unscrambles text on its way through the clipboard. One Hushpad runs\n"

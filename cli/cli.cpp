@@ -35,9 +35,9 @@ constexpr char USAGE[] = N_("usage: hushpad-cli encrypt|decrypt [--age] [--key-f
 
 // The help, a paragraph or an entry at a time, each with its line breaks and the indent of its
 // column: the options and commands stay as they are, and lines stay within 80 characters.
-// TRANSLATORS: the start of hushpad-cli --help. The options and commands stay as they are;
-// keep lines within 80 characters.
 constexpr char HELP_USAGE[] =
+    // TRANSLATORS: the start of hushpad-cli --help. The options and commands stay as they are;
+    // keep lines within 80 characters.
     N_("Usage: hushpad-cli encrypt|decrypt [--age] [--key-file FILE]\n"
        "       hushpad-cli encrypt (--to KEY | --to-file FILE)...\n"
        "       hushpad-cli decrypt [--identity FILE]... [--key-file FILE]\n"
@@ -48,8 +48,8 @@ constexpr char HELP_USAGE[] =
        "Protects standard input onto standard output in one of three ways, makes the\n"
        "keys of sealing to people, or makes a passphrase to seal with.\n"
        "\n");
-// TRANSLATORS: the commands of hushpad-cli --help, each in the column after its name.
 constexpr const char* HELP_COMMANDS[] = {
+    // TRANSLATORS: the commands of hushpad-cli --help, each in the column after its name.
     N_("  encrypt          the classic scramble, the default. Only the printable characters\n"
        "                   ! to } change; every other byte, spaces and line breaks included,\n"
        "                   passes through, so the output is as long as the input. It keeps\n"
@@ -88,9 +88,9 @@ constexpr const char* HELP_COMMANDS[] = {
        "                   which a key file keeps as part of the key; to keep it without:\n"
        "                   printf %s \"$(hushpad-cli passphrase)\" > FILE\n"),
 };
-// TRANSLATORS: the options of hushpad-cli --help, each in the column after its name. In the
-// one of --to-file, %s is the file of Hushpad's own list.
 constexpr const char* HELP_OPTIONS[] = {
+    // TRANSLATORS: the options of hushpad-cli --help, each in the column after its name. In the
+    // one of --to-file, %s is the file of Hushpad's own list.
     N_("  --age            seal (encrypt) or insist on sealed input (decrypt), see above\n"),
     N_("  --key-file FILE  take the key from FILE (at most 64 MiB), every byte exactly as\n"
        "                   stored; a trailing newline is part of the key but, being outside\n"
@@ -110,8 +110,8 @@ constexpr const char* HELP_OPTIONS[] = {
     N_("  --help           show this help and exit\n"),
     N_("  --version        show the version and exit\n"),
 };
-// TRANSLATORS: %s is the settings file.
 constexpr char HELP_KEY[] =
+    // TRANSLATORS: %s is the settings file.
     N_("Without --key-file the key is the one Hushpad starts up with: the key kept in\n"
        "the desktop keyring when the KeyInKeyring setting is 1, else the DefaultKey\n"
        "setting, else the shipped key. The settings are in %s.\n"

@@ -87,15 +87,23 @@ WipedString ReadNamedFile(const std::string& path, FileKind kind) {
         Fail(EXIT_IO_ERROR, Format(format, path.c_str(), SystemReason(error).c_str()));
     };
     const auto tooLarge = [&path, kind] {
-        // TRANSLATORS: %s is the file's name, %d its largest size in MiB.
-        const char* format =
-            kind == FileKind::Key
-                ? Tr("key file '%s' is larger than %d MiB, the most a key file may hold")
-            : kind == FileKind::Recipients
-                ? Tr("recipients file '%s' is larger than %d MiB, the most a recipients "
-                     "file may hold")
-                : Tr("identity file '%s' is larger than %d MiB, the most an identity file "
-                     "may hold");
+        const char* format = nullptr;
+        switch (kind) {
+        case FileKind::Key:
+            // TRANSLATORS: %s is the file's name, %d its largest size in MiB.
+            format = Tr("key file '%s' is larger than %d MiB, the most a key file may hold");
+            break;
+        case FileKind::Recipients:
+            // TRANSLATORS: %s is the file's name, %d its largest size in MiB.
+            format = Tr("recipients file '%s' is larger than %d MiB, the most a recipients file "
+                        "may hold");
+            break;
+        case FileKind::Identity:
+            // TRANSLATORS: %s is the file's name, %d its largest size in MiB.
+            format = Tr("identity file '%s' is larger than %d MiB, the most an identity file "
+                        "may hold");
+            break;
+        }
         Fail(EXIT_IO_ERROR,
              Format(format, path.c_str(), static_cast<int>(MAX_KEY_FILE_SIZE >> 20)));
     };

@@ -315,11 +315,13 @@ bool Opener::OpenWithPassphrase(const Header& header) {
     const auto [end, error] = std::from_chars(
         workFactorText.data(), workFactorText.data() + workFactorText.size(), workFactor);
     if (error != std::errc() || workFactor > m_keys.maxWorkFactor)
-        // TRANSLATORS: %s is the text's work factor, %d the highest this program takes.
-        return Fail(Problem::WorkFactorTooHigh,
-                    Format(Tr("its work factor %s is above the %d this program allows"),
-                           workFactorText.c_str(), m_keys.maxWorkFactor),
-                    error == std::errc() ? workFactor : 0);
+        return Fail(
+            Problem::WorkFactorTooHigh,
+            Format(
+                // TRANSLATORS: %s is the text's work factor, %d the highest this program takes.
+                Tr("its work factor %s is above the %d this program allows"),
+                workFactorText.c_str(), m_keys.maxWorkFactor),
+            error == std::errc() ? workFactor : 0);
     if (scrypt.body.size() != SCRYPT_BODY_SIZE)
         return Fail(Problem::Damaged, Tr("the passphrase stanza's body is not 32 bytes"));
     m_header.withPassphrase = true;
@@ -356,10 +358,11 @@ bool Opener::OpenWithIdentities(const Header& header) {
         if (types.find(type) == std::string::npos)
             types += (types.empty() ? "" : ", ") + type;
     if (m_keys.identities.empty())
-        // TRANSLATORS: %s names the kinds of keys, "X25519, ssh-ed25519".
         return Fail(Problem::UnknownStanza,
-                    Format(Tr("it is sealed for recipients of type %s, not with a passphrase"),
-                           types.c_str()));
+                    Format(
+                        // TRANSLATORS: %s names the kinds of keys, "X25519, ssh-ed25519".
+                        Tr("it is sealed for recipients of type %s, not with a passphrase"),
+                        types.c_str()));
     // Stanzas of types no identity here has are someone else's; so is one that names another
     // key. One of an identity's type that is broken refuses the whole text.
     bool opened = false;
@@ -377,11 +380,13 @@ bool Opener::OpenWithIdentities(const Header& header) {
     }
     if (!opened) {
         const std::size_t count = header.stanzas.size();
-        // TRANSLATORS: %zu is how many recipients the text has, %s their kinds of keys.
-        return Fail(Problem::NotForThisKey,
-                    Format(TrPlural("its %zu recipient (%s) is not a key given here",
-                                    "none of its %zu recipients (%s) is a key given here", count),
-                           count, types.c_str()));
+        return Fail(
+            Problem::NotForThisKey,
+            Format(
+                // TRANSLATORS: %zu is how many recipients the text has, %s their kinds of keys.
+                TrPlural("its %zu recipient (%s) is not a key given here",
+                         "none of its %zu recipients (%s) is a key given here", count),
+                count, types.c_str()));
     }
     if (!crypto::EqualInConstantTime(HeaderMac(header.macInput, m_fileKey), header.mac))
         return Fail(Problem::Damaged, Tr("the header's MAC does not match"));

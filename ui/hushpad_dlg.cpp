@@ -591,10 +591,10 @@ CommandResult CHushpadDlg::BeginOpening(CString& text, bool alwaysCopy) {
 bool CHushpadDlg::AgreesToTheWork(int workFactor) {
     const seal::WorkCost cost = seal::CostOfWorkFactor(workFactor, m_stretchSecondsAtDefault);
     const double gibibytes = static_cast<double>(cost.memoryBytes) / double(1ull << 30);
-    // TRANSLATORS: the time in seconds, and the memory in GiB.
-    const std::string question =
-        Format(Tr("This text asks for about %.0f s and %g GiB of memory to open. Open it?"),
-               std::max(1.0, std::round(cost.seconds)), gibibytes);
+    const std::string question = Format(
+        // TRANSLATORS: the time in seconds, and the memory in GiB.
+        Tr("This text asks for about %.0f s and %g GiB of memory to open. Open it?"),
+        std::max(1.0, std::round(cost.seconds)), gibibytes);
     m_bPreparingWork = true;
     const int answer = AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     m_bPreparingWork = false;

@@ -70,14 +70,15 @@ BOOL KeepIdentity(CWnd* pOwner, LPCTSTR lpszCaption, const seal::Identity& ident
     if (kept.state == KeptIdentity::State::Kept && kept.publicKey == publicKey)
         return TRUE;
     if (kept.state != KeptIdentity::State::None) {
-        // TRANSLATORS: %s is the public key (age1...) of the key kept already.
         const CString question(
             kept.state == KeptIdentity::State::Kept
-                ? Format(Tr("You have a key of your own already, with the public key\n\n%s\n\n"
-                            "Replace it?  Texts sealed to it will no longer open here, unless "
-                            "you import it again, and whoever seals to you needs your new "
-                            "public key."),
-                         kept.publicKey.c_str())
+                ? Format(
+                      // TRANSLATORS: %s is the public key (age1...) of the key kept already.
+                      Tr("You have a key of your own already, with the public key\n\n%s\n\n"
+                         "Replace it?  Texts sealed to it will no longer open here, unless "
+                         "you import it again, and whoever seals to you needs your new "
+                         "public key."),
+                      kept.publicKey.c_str())
                 // TRANSLATORS: "Hushpad identity (age)" is the entry's name in the keyring,
                 // which stays as it is; %s says what is wrong with it.
                 : Format(Tr("The desktop keyring holds an entry \"Hushpad identity (age)\" that "

@@ -59,10 +59,11 @@ bool IsSet(const char* variable) {
 }
 
 [[noreturn]] void FailWithoutDisplay(const std::string& name, const std::string& why) {
-    // TRANSLATORS: %s says why there is no display.
-    std::fprintf(
-        stderr, "%s: %s\n", name.c_str(),
-        Format(Tr("no display (%s); start it from a desktop session"), why.c_str()).c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(),
+                 Format(
+                     // TRANSLATORS: %s says why there is no display.
+                     Tr("no display (%s); start it from a desktop session"), why.c_str())
+                     .c_str());
     std::_Exit(1);
 }
 

@@ -111,15 +111,19 @@ void AfterCopyArrives(std::function<void()> function) {
 }
 
 void SayCopyIgnored(const std::string& why) {
-    // TRANSLATORS: %s says why the copy was not taken.
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
-                 Format(Tr("ignored a copy to the clipboard: %s"), why.c_str()).c_str());
+                 Format(
+                     // TRANSLATORS: %s says why the copy was not taken.
+                     Tr("ignored a copy to the clipboard: %s"), why.c_str())
+                     .c_str());
 }
 
 void SayPrimaryIgnored(const std::string& why) {
-    // TRANSLATORS: %s says why the selection was not taken.
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
-                 Format(Tr("ignored the primary selection: %s"), why.c_str()).c_str());
+                 Format(
+                     // TRANSLATORS: %s says why the selection was not taken.
+                     Tr("ignored the primary selection: %s"), why.c_str())
+                     .c_str());
 }
 
 void Listen(Backend::Listener listener) {

@@ -36,9 +36,12 @@ void SayWhy(layer::hotkeys::GrabResult result, const std::string& keys) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     }
-    // TRANSLATORS: %s is the shortcut as the settings name it, %s what is wrong with it.
-    std::fprintf(stderr, "hushpad: %s\n",
-                 Format(Tr("the shortcut '%s': %s"), shown.c_str(), why).c_str());
+    std::fprintf(
+        stderr, "hushpad: %s\n",
+        Format(
+            // TRANSLATORS: %s is the shortcut as the settings name it, %s what is wrong with it.
+            Tr("the shortcut '%s': %s"), shown.c_str(), why)
+            .c_str());
 }
 
 } // namespace

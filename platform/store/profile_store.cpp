@@ -278,13 +278,13 @@ ProfileStore::StringLookup ProfileStore::LookUpString(std::string_view section,
         return {Status::Found, value->data, {}};
     const auto lineNumber =
         static_cast<unsigned>(document->LineNumberOf(section, entry).value_or(0));
+    const bool malformed = value->type == layer::store::ValueType::Malformed;
     // TRANSLATORS: %s is the settings file, %u the line's number.
-    return {Status::Unreadable,
-            {},
-            Format(value->type == layer::store::ValueType::Malformed
-                       ? Tr("%s, line %u: malformed value")
-                       : Tr("%s, line %u: not a text value"),
-                   file.c_str(), lineNumber)};
+    const char* format = Tr("%s, line %u: malformed value");
+    if (!malformed)
+        // TRANSLATORS: %s is the settings file, %u the line's number.
+        format = Tr("%s, line %u: not a text value");
+    return {Status::Unreadable, {}, Format(format, file.c_str(), lineNumber)};
 }
 
 std::optional<unsigned> ProfileStore::LookUpInt(std::string_view section,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every text the sources mark is translated in every catalog po/LINGUAS lists, none of them left
 # fuzzy, and each translated format takes the values its English one takes (msgfmt --check);
-# no catalog keeps texts the sources no longer have.
+# no catalog keeps texts the sources no longer have; and every note to translators in the sources
+# reaches them (xgettext takes one only from the lines right above its text).
 #   catalogs.sh SOURCE_DIR
 set -euo pipefail
 top=$1
@@ -14,6 +15,14 @@ fail() {
 
 "$top/po/extract" "$work/hushpad.pot" || fail "po/extract could not gather the texts"
 texts=$(grep -c '^msgid ' "$work/hushpad.pot")
+# (The folders po/extract gathers from.)
+(cd "$top" && find app cli common platform res seal strength ui \( -name '*.cpp' -o -name '*.h' \) \
+    -exec grep -hoE '// TRANSLATORS:.*' {} + || true) | sed 's|^// |#. |' | LC_ALL=C sort -u >"$work/notes"
+grep -E '^#\. TRANSLATORS:' "$work/hushpad.pot" | LC_ALL=C sort -u >"$work/notes-kept"
+lost=$(LC_ALL=C comm -23 "$work/notes" "$work/notes-kept")
+[ -z "$lost" ] || fail "notes to translators that xgettext does not attach to their text (put each
+on the line right above the Tr, TrPlural, TrIn or N_ it explains):
+$lost"
 languages=0
 while read -r language; do
     case $language in '' | '#'*) continue ;; esac
