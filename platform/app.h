@@ -34,6 +34,11 @@ public:
     // what is wrong, for a person; the profile operations then give the defaults and write
     // nothing. TRUE when it reads, and when it is not there yet, as on a first start.
     BOOL IsProfileReadable(CString& strWhy);
+    // FALSE when the entry is there but holds no text (a malformed line, a number), with strWhy
+    // naming the file's line and what is wrong with it, for a person (or, as above, when the
+    // file cannot be read); GetProfileString then gives its default. TRUE when the entry holds
+    // a text and when it is not there.
+    BOOL IsProfileStringReadable(LPCTSTR lpszSection, LPCTSTR lpszEntry, CString& strWhy);
 
     // The application's id on the desktop (its desktop entry's name, in reverse domain order).
     // Set in InitApplication: it names the program's one instance in the desktop session,

@@ -166,7 +166,7 @@ CHushpadDlg::CHushpadDlg(CWnd* pParent)
     // Queued, so the message comes once the window is shown and the message loop runs.
     if (!m_strKeyringTrouble.IsEmpty())
         PostMessage(WM_KEYRINGTROUBLE, 0, 0);
-    if (!m_strSettingsTrouble.IsEmpty())
+    if (!m_strSettingsTrouble.IsEmpty() || !m_strKeyLineTrouble.IsEmpty())
         PostMessage(WM_SETTINGSTROUBLE, 0, 0);
 }
 
@@ -290,6 +290,11 @@ CString CHushpadDlg::StartupKey() {
             key.Empty();
         return key;
     }
+    // A DefaultKey line that cannot be read was the user's own key: the shipped key does not
+    // stand in for it either.
+    if (!AfxGetApp()->IsProfileStringReadable(SETTINGS_SECTION, SETTING_DEFAULTKEY,
+                                              m_strKeyLineTrouble))
+        return CString();
     return AfxGetApp()->GetProfileString(SETTINGS_SECTION, SETTING_DEFAULTKEY,
                                          SHIPPED_DEFAULT_KEY.data());
 }
@@ -309,13 +314,24 @@ LRESULT CHushpadDlg::OnKeyringTrouble(WPARAM, LPARAM) {
 }
 
 LRESULT CHushpadDlg::OnSettingsTrouble(WPARAM, LPARAM) {
-    // TRANSLATORS: %s names the file and what is wrong with it.
-    const CString text(Format(Tr("Hushpad could not read its settings file (%s).\n\nNo key is "
-                                 "in use, so Encrypt! and Decrypt! refuse, and no setting is "
-                                 "saved. Repair the file or move it away and start Hushpad "
-                                 "again, or enter a key for now with the Key... button."),
-                              m_strSettingsTrouble.Str().c_str()));
+    const CString text(
+        !m_strSettingsTrouble.IsEmpty()
+            ? Format(
+                  // TRANSLATORS: %s names the file and what is wrong with it.
+                  Tr("Hushpad could not read its settings file (%s).\n\nNo key is in use, so "
+                     "Encrypt! and Decrypt! refuse, and no setting is saved. Repair the file or "
+                     "move it away and start Hushpad again, or enter a key for now with the "
+                     "Key... button."),
+                  m_strSettingsTrouble.Str().c_str())
+            : Format(
+                  // TRANSLATORS: %s names the file, the line and what is wrong with it.
+                  Tr("Hushpad could not read your key in its settings file (%s).\n\nNo key is "
+                     "in use, so Encrypt! and Decrypt! refuse: the shipped key, which everyone "
+                     "has, does not stand in for yours. Repair the line, or enter your key with "
+                     "the Key... button."),
+                  m_strKeyLineTrouble.Str().c_str()));
     m_strSettingsTrouble.Empty();
+    m_strKeyLineTrouble.Empty();
     m_bReady = 0;
     MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
     m_bReady = 1;

@@ -133,6 +133,8 @@ private:
     CString m_strKeyringTrouble;
     // Which settings file could not be read, and why; told once, when the window is up.
     CString m_strSettingsTrouble;
+    // What is wrong with the DefaultKey line, until it is told.
+    CString m_strKeyLineTrouble;
 
     // The sealing or opening that runs on the worker, and what is done once it has ended.
     CWorkerThread m_worker;

@@ -2,6 +2,7 @@
 #include "platform/app.h"
 
 #include "common/translation.h"
+#include "common/wiped_string.h"
 #include "platform/application/quit.h"
 #include "platform/store/profile_store.h"
 #include "platform/store/whole_file.h"
@@ -88,6 +89,19 @@ BOOL CWinApp::IsProfileReadable(CString& strWhy) {
     if (!problem)
         return TRUE;
     strWhy = CString(m_profile->FilePath() + ": " + *problem);
+    return FALSE;
+}
+
+BOOL CWinApp::IsProfileStringReadable(LPCTSTR lpszSection, LPCTSTR lpszEntry, CString& strWhy) {
+    if (!m_profile)
+        return TRUE;
+    layer::store::ProfileStore::StringLookup found =
+        m_profile->LookUpString(lpszSection, lpszEntry);
+    // The value may be a key.
+    WipeString(found.text);
+    if (found.status != layer::store::ProfileStore::StringLookup::Status::Unreadable)
+        return TRUE;
+    strWhy = CString(found.reason);
     return FALSE;
 }
 

@@ -169,3 +169,66 @@ INSTANTIATE_TEST_SUITE_P(
                                                                : std::string(std::strerror(EACCES));
                                   }}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+namespace {
+
+struct KeyLineCase {
+    const char* what;
+    const char* line;
+    const char* reason;
+};
+
+void PrintTo(const KeyLineCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class UnreadableKeyLine : public GuiTest, public ::testing::WithParamInterface<KeyLineCase> {};
+
+} // namespace
+
+// The file reads, but its DefaultKey line does not: that line held the user's own key, so no key
+// stands in for it, the shipped one least of all, and the window says so once it is up. The other
+// settings are read and kept.
+TEST_P(UnreadableKeyLine, MeansNoKeyAndAMessageOnceTheWindowIsUp) {
+    const KeyLineCase& c = GetParam();
+    fs::create_directories(SettingsFile().parent_path());
+    std::ofstream(SettingsFile(), std::ios::binary) << "[Settings]\n\"ShowQHelp\"=dword:00000000\n"
+                                                    << c.line << "\n\"Wrap\"=dword:00000001\n";
+
+    std::vector<ModalInfo> messages;
+    {
+        ModalSteps steps({PressMessageBoxOk(&messages)});
+        Start();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(steps.AllTaken());
+    }
+    ASSERT_EQ(messages.size(), 1u) << "once, and no Quick Help: the settings were read";
+    EXPECT_EQ(messages[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(messages[0].text,
+              "Hushpad could not read your key in its settings file (" + SettingsFile().string() +
+                  ", " + c.reason +
+                  ").\n\nNo key is in use, so Encrypt! and Decrypt! refuse: the shipped key, which "
+                  "everyone has, does not stand in for yours. Repair the line, or enter your key "
+                  "with the Key... button.");
+    EXPECT_EQ(m_window->m_strKey, CString("")) << "neither the line nor the shipped key";
+    EXPECT_TRUE(Checked(IDC_WORDWRAP)) << "the other settings are read";
+
+    std::vector<ModalInfo> refusals;
+    {
+        ModalSteps steps({PressMessageBoxOk(&refusals)});
+        SetText(MESSAGE);
+        Click(IDC_ENCRYPT);
+    }
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].text, NO_VALID_KEY_TO_ENCRYPT);
+    EXPECT_EQ(Text(), MESSAGE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableKeyLine,
+                         ::testing::Values(KeyLineCase{"malformed", "\"DefaultKey\"=\"unterminated",
+                                                       "line 3: malformed value"},
+                                           KeyLineCase{"a number", "\"DefaultKey\"=dword:00000001",
+                                                       "line 3: not a text value"},
+                                           KeyLineCase{"bytes", "\"DefaultKey\"=hex:41,42",
+                                                       "line 3: not a text value"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
