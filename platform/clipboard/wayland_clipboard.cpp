@@ -33,10 +33,13 @@ namespace {
 constexpr const char* SECRET_MARK_TYPE = "x-kde-passwordManagerHint";
 constexpr const char* SECRET_MARK_VALUE = "secret";
 
+// In ASCII, whatever the locale: a MIME type's letters are ASCII, and a Turkish locale's
+// tolower leaves the I of "TEXT/PLAIN" as it is.
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return lower;
 }
 
